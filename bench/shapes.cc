@@ -221,7 +221,7 @@ std::string FitText(std::string draft, std::size_t size, unsigned codePage) {
 std::size_t NormalisedSize(std::string_view old, unsigned codePage) {
   static char area[CAliasTable::kTextSize];
   bool known = false;
-  if (!NormaliseOldFile(old, area, sizeof area, BuiltinLeadBytes(codePage, &known))) {
+  if (NormaliseOldFile(old, area, sizeof area, BuiltinLeadBytes(codePage, &known)) != NormaliseResult::kText) {
     return sizeof area;
   }
   return std::char_traits<char>::length(area);

@@ -137,3 +137,5 @@ bool TextNormaliser::Finish() {
   m_area[m_count] = '\0';
   return true;
 }
+
+bool TextNormaliser::HoldsZeroByte() const { return std::memchr(m_area, '\0', m_count) != nullptr; }

@@ -24,6 +24,9 @@ class TextNormaliser {
 
   std::size_t StoredCount() const { return m_count; }
 
+  /// True when a zero byte was stored (one inside a comment never is).
+  bool HoldsZeroByte() const;
+
  private:
   bool Step(char b);
   bool Store(char b);

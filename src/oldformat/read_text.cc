@@ -22,6 +22,23 @@ std::FILE* OpenOldFile(const char* path) {
   return file;
 }
 
+// Reports what keeps the text from loading; 1 when nothing does.
+int ReportNormaliseResult(NormaliseResult result, const char* path) {
+  switch (result) {
+    case NormaliseResult::kText:
+      return 1;
+    case NormaliseResult::kOverflow:
+      ReportError("alias data buffer overflow");
+      return 0;
+    case NormaliseResult::kZeroByte:
+      // It would end the text for the parser, and the aliases after it
+      // would be lost without a word.
+      ReportError("zero byte in %s", path);
+      return 0;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int CAliasTable::ReadText(const char* path) {
@@ -47,17 +64,11 @@ int CAliasTable::ReadText(const char* path) {
     ReportError("can't read %s", path);
     return 0;
   }
-  if (!fits || !input.Finish()) {
-    ReportError("alias data buffer overflow");
-    return 0;
-  }
-  return 1;
+  if (!fits || !input.Finish()) return ReportNormaliseResult(NormaliseResult::kOverflow, path);
+  return ReportNormaliseResult(
+      normaliser.HoldsZeroByte() ? NormaliseResult::kZeroByte : NormaliseResult::kText, path);
 }
 
-int CAliasTable::ReadTextBytes(std::string_view oldFile) {
-  if (!NormaliseOldFile(oldFile, m_text, kTextSize, LeadBytes())) {
-    ReportError("alias data buffer overflow");
-    return 0;
-  }
-  return 1;
+int CAliasTable::ReadTextBytes(std::string_view oldFile, const char* path) {
+  return ReportNormaliseResult(NormaliseOldFile(oldFile, m_text, kTextSize, LeadBytes()), path);
 }

@@ -50,12 +50,13 @@ bool TextModeInput::Finish() {
   return m_out.Finish();
 }
 
-bool NormaliseOldFile(std::string_view oldFile, char* area, std::size_t size,
-                      const LeadByteSet& leads) {
+NormaliseResult NormaliseOldFile(std::string_view oldFile, char* area, std::size_t size,
+                                 const LeadByteSet& leads) {
   TextNormaliser normaliser(area, size, leads);
   TextModeInput input(normaliser);
   for (std::size_t at = 0; at < oldFile.size() && !input.Ended(); at += kReadBlockSize) {
-    if (!input.Feed(oldFile.substr(at, kReadBlockSize))) return false;
+    if (!input.Feed(oldFile.substr(at, kReadBlockSize))) return NormaliseResult::kOverflow;
   }
-  return input.Finish();
+  if (!input.Finish()) return NormaliseResult::kOverflow;
+  return normaliser.HoldsZeroByte() ? NormaliseResult::kZeroByte : NormaliseResult::kText;
 }

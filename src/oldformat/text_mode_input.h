@@ -32,7 +32,9 @@ class TextModeInput {
   bool m_ended = false;
 };
 
+enum class NormaliseResult { kText, kOverflow, kZeroByte };
+
 /// Normalises a whole old file held in memory into area[0..size), passing it
-/// on in blocks as a file is read.
-bool NormaliseOldFile(std::string_view oldFile, char* area, std::size_t size,
-                      const LeadByteSet& leads);
+/// on in blocks as a file is read. An overflow anywhere wins over a zero byte.
+NormaliseResult NormaliseOldFile(std::string_view oldFile, char* area, std::size_t size,
+                                 const LeadByteSet& leads);

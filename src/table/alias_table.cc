@@ -22,7 +22,7 @@ int CAliasTable::Load(const char* path) {
 
 int CAliasTable::LoadBytes(std::string_view oldFile, const char* path) {
   RemoveAll();
-  if (!ReadTextBytes(oldFile)) return 0;
+  if (!ReadTextBytes(oldFile, path)) return 0;
   return ParseText(path);
 }
 

@@ -35,8 +35,9 @@ class CAliasTable {
   /// reporting the failure.
   int ReadText(const char* path);
 
-  /// ReadText over bytes in memory; it cannot fail but by overflow.
-  int ReadTextBytes(std::string_view oldFile);
+  /// ReadText over bytes in memory; it fails only by overflow or a zero
+  /// byte (path names the old file in messages).
+  int ReadTextBytes(std::string_view oldFile, const char* path);
 
   /// Writes the table to path in the new format. 1 on success; 0 after
   /// reporting the failure, with any existing file at path left alone when

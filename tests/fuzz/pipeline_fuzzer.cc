@@ -110,10 +110,12 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }
 
 // A failed load says why in one message, cut to 1,023 bytes.
-void CheckMessage(std::string_view message, bool fits) {
+void CheckMessage(std::string_view message, const Normalised& whole) {
   FUZZ_CHECK(message.size() <= 1023);
-  if (!fits) {
+  if (!whole.fits) {
     FUZZ_CHECK(message == "alias data buffer overflow");
+  } else if (whole.text.find('\0') != std::string::npos) {
+    FUZZ_CHECK(message == "zero byte in old.txt");
   } else if (StartsWith(message, "<:> missing:\n\n")) {
     std::string_view line = message.substr(14);
     const std::string_view end = "\n(old.txt)\n";
@@ -173,11 +175,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int result = ConvertCatchingMessages(*table, oldFile, leads, newFile, message);
   FUZZ_CHECK(LeadBytes().IsEmpty());
   if (!result) {
-    CheckMessage(message, whole.fits);
+    CheckMessage(message, whole);
     return 0;
   }
   FUZZ_CHECK(message.empty());
-  FUZZ_CHECK(whole.fits);
+  FUZZ_CHECK(whole.fits && whole.text.find('\0') == std::string::npos);
   FUZZ_CHECK(table->MemberListCount() == table->Names().size());
   for (std::size_t alias = 0; alias < table->Names().size(); ++alias) {
     CheckToken(table->Names()[alias], leads);

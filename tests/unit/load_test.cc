@@ -51,13 +51,18 @@ TEST(Load, Table) {
       {0, "a:1\nb:2\nc:3\nd:4\ne\nf:\n", 0, "a:1|b:2|c:3|d:4", "<:> missing:\n\ne\n(old.txt)\n"},
       {0, "a:1\n\\:b\nc\n", 0, "a:1", "format error at:\n\n:b\n\n"},
       {0, "a 50%s %d\n", 0, "", "<:> missing:\n\na50%s%d\n(old.txt)\n"},
-      // A zero byte ends the text: at a line's start, and inside a line,
-      // which then ends there.
-      {0, "a:b\n\0c\nd:e\n"s, 1, "a:b", ""},
-      {0, "a:b\0c,d\ne:f\n"s, 1, "a:b", ""},
-      {0, "a:b,c\0\ne\n"s, 1, "a:b,c", ""},
-      {0, "ab\0:c\n"s, 0, "", "<:> missing:\n\nab\n(old.txt)\n"},
-      {0, "a:\0\n"s, 0, "", "format error at:\n\na:\n\n"},
+      // A zero byte outside a comment fails the load, wherever it stands;
+      // one inside a comment goes with the comment. An overflow anywhere
+      // is reported before it.
+      {0, "a:b\n\0c\nd:e\n"s, 0, "", "zero byte in old.txt"},
+      {0, "a:b\0c,d\ne:f\n"s, 0, "", "zero byte in old.txt"},
+      {0, "a:b,c\0\ne\n"s, 0, "", "zero byte in old.txt"},
+      {0, "\0"s, 0, "", "zero byte in old.txt"},
+      {0, "a:b\\\0\n"s, 0, "", "zero byte in old.txt"},
+      {0, "a:b # \0 in a comment\nc:d\n"s, 1, "a:b|c:d", ""},
+      {0, "a:\0\n"s + std::string(32000, 'x'), 0, "", "alias data buffer overflow"},
+      {932, "a:\x95\0\n"s, 0, "", "zero byte in old.txt"},
+      {932, "a:b # \x95\0\nc:d\n"s, 1, "a:b|c:d", ""},
       // Code page 932: the colon test is byte-wise, the split is not.
       {932, "staff\x81:ann\n", 0, "", "format error at:\n\nstaff\x81:ann\n\n"},
       {932, "staff\x81:ann,bob\n", 1, "staff\x81:ann:bob", ""},
