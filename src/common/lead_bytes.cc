@@ -11,13 +11,23 @@ struct CharsetName {
   unsigned codePage;
 };
 
+// Keys as CharsetKey spells them: upper case, without '-' and '_', so that
+// Shift_JIS, SHIFT-JIS and shiftjis, EUC-KR and eucKR are one name each.
 constexpr CharsetName kCharsets[] = {
-    {"SHIFT_JIS", 932}, {"SJIS", 932},       {"SHIFT-JIS", 932},  {"CP932", 932},
-    {"WINDOWS-31J", 932}, {"GBK", 936},      {"CP936", 936},      {"GB2312", 936},
-    {"EUC-CN", 936},    {"GB18030", 936},    {"EUC-KR", 949},     {"CP949", 949},
-    {"UHC", 949},       {"BIG5", 950},       {"BIG5-HKSCS", 950}, {"CP950", 950},
-    {"JOHAB", 1361},    {"CP1361", 1361},
+    {"SHIFTJIS", 932}, {"SJIS", 932},      {"CP932", 932},     {"WINDOWS31J", 932},
+    {"GBK", 936},      {"CP936", 936},     {"GB2312", 936},    {"EUCCN", 936},
+    {"GB18030", 936},  {"EUCKR", 949},     {"CP949", 949},     {"UHC", 949},
+    {"BIG5", 950},     {"BIG5HKSCS", 950}, {"CP950", 950},     {"JOHAB", 1361},
+    {"CP1361", 1361},
 };
+
+std::string CharsetKey(std::string_view charset) {
+  std::string key;
+  for (const char c : charset) {
+    if (c != '-' && c != '_') key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return key;
+}
 
 }  // namespace
 
@@ -54,12 +64,19 @@ LeadByteSet BuiltinLeadBytes(unsigned codePage, bool* known) {
 }
 
 unsigned CodePageForCharset(std::string_view charset) {
-  std::string upper(charset);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string key = CharsetKey(charset);
   for (const CharsetName& entry : kCharsets) {
-    if (upper == entry.name) return entry.codePage;
+    if (key == entry.name) return entry.codePage;
   }
   return 0;
+}
+
+unsigned CodePageForLocaleName(std::string_view locale) {
+  const std::size_t dot = locale.find('.');
+  if (dot == std::string_view::npos) return 0;
+  std::string_view charset = locale.substr(dot + 1);
+  charset = charset.substr(0, charset.find('@'));
+  return CodePageForCharset(charset);
 }
 
 void SetLeadBytes(const LeadByteSet& set) { detail::activeLeadBytes = set; }

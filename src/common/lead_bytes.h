@@ -33,8 +33,13 @@ LeadByteSet BuiltinLeadBytes(unsigned codePage, bool* known);
 LeadByteSet LeadBytesForCodePage(unsigned codePage);
 
 /// The code page of a POSIX character set name (nl_langinfo(CODESET)), matched
-/// without regard to case; 0 for a set without two-byte characters.
+/// without regard to case, '-' or '_'; 0 for a set without two-byte characters.
 unsigned CodePageForCharset(std::string_view charset);
+
+/// The code page of the character set that a locale name such as
+/// ja_JP.SJIS or ko_KR.EUC-KR@euro names (after the dot, before any '@');
+/// 0 when it names none or one without two-byte characters.
+unsigned CodePageForLocaleName(std::string_view locale);
 
 /// The system's ANSI code page as the platform reports it (0 when it has none).
 unsigned SystemCodePage();

@@ -2,18 +2,19 @@
 // allocated once the file is open, so running out of memory can never leave
 // an existing file truncated.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "driver/report_error.h"
 #include "newformat/layout.h"
+#include "newformat/new_file.h"
 
 namespace {
 
-// The output LayOut needs, over an open file; remembers whether a write failed.
+// The output LayOut needs, over the new file; after a failed write it writes
+// nothing more, so no later block lands behind a gap.
 class FileOut {
  public:
-  explicit FileOut(std::FILE* file) : m_file(file) {}
+  explicit FileOut(NewFileSink& sink) : m_sink(sink) {}
 
   void operator+=(char b) {
     if (m_used == sizeof m_buffer) Flush();
@@ -48,37 +49,46 @@ class FileOut {
 
   /// Writes what is buffered; true when every write succeeded.
   bool Flush() {
-    if (m_used > 0 && std::fwrite(m_buffer, 1, m_used, m_file) != m_used) m_failed = true;
+    if (m_used > 0 && !m_failed && !m_sink.Write(m_buffer, m_used)) m_failed = true;
     m_flushed += m_used;
     m_used = 0;
     return !m_failed;
   }
 
  private:
-  std::FILE* m_file;
+  NewFileSink& m_sink;
   char m_buffer[16 * 1024];
   std::size_t m_used = 0;
   std::size_t m_flushed = 0;
   bool m_failed = false;
 };
 
+class TableContent final : public NewFileContent {
+ public:
+  explicit TableContent(const CAliasTable& table) : m_table(table) {}
+
+  bool WriteTo(NewFileSink& sink) const override {
+    FileOut out(sink);
+    newformat::LayOut(m_table, out);
+    return out.Flush();
+  }
+
+ private:
+  const CAliasTable& m_table;
+};
+
 }  // namespace
 
 int CAliasTable::Save(const char* path) const {
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) {
-    ReportError("Can't open %s", path);
-    return 0;
+  switch (WriteNewFile(path, TableContent(*this))) {
+    case NewFileResult::kWritten:
+      return 1;
+    case NewFileResult::kCantOpen:
+      ReportError("Can't open %s", path);
+      return 0;
+    case NewFileResult::kCantWrite:
+      ReportError("Can't write %s", path);
+      return 0;
   }
-  // FileOut buffers; a stream buffer as well would only be allocated and copied through.
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  FileOut out(file);
-  newformat::LayOut(*this, out);
-  const bool written = out.Flush();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    ReportError("Can't write %s", path);
-    return 0;
-  }
-  return 1;
+  return 0;
 }

@@ -75,3 +75,20 @@ TEST(LeadBytes, CharsetNames) {
 }
 
 }  // namespace
+
+// Locale names as users write them, with no locale generated for them.
+TEST(LeadBytes, LocaleNames) {
+  const struct {
+    const char* locale;
+    unsigned codePage;
+  } cases[] = {
+      {"ja_JP.SJIS", 932},      {"ja_JP.Shift_JIS", 932}, {"ja_JP.SHIFT_JIS", 932},
+      {"ja_JP.sjis", 932},      {"zh_CN.GBK", 936},       {"zh_CN.gb18030", 936},
+      {"ko_KR.EUC-KR", 949},    {"ko_KR.euckr", 949},     {"ko_KR.CP949", 949},
+      {"zh_TW.Big5", 950},      {"zh_HK.big5hkscs", 950}, {"ko_KR.JOHAB", 1361},
+      {"ko_KR.EUC-KR@euro", 949}, {"ja_JP.UTF-8", 0},     {"ja_JP", 0},
+      {"C", 0},                 {"", 0},                  {"POSIX", 0},
+      {"ja_JP.@SJIS", 0},       {".SJIS", 932},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CodePageForLocaleName(c.locale), c.codePage) << c.locale;
+}
