@@ -129,8 +129,7 @@ void CheckMessage(std::string_view message, const Normalised& whole) {
 }
 
 // Runs the conversion with its messages caught in memory.
-int ConvertCatchingMessages(CAliasTable& table, std::string_view oldFile,
-                            const LeadByteSet& leads, std::string& newFile,
+int ConvertCatchingMessages(CAliasTable& table, std::string_view oldFile, std::string& newFile,
                             std::string& message) {
   char* buffer = nullptr;
   std::size_t length = 0;
@@ -138,7 +137,7 @@ int ConvertCatchingMessages(CAliasTable& table, std::string_view oldFile,
   FUZZ_CHECK(sink != nullptr);
   std::FILE* const savedStderr = stderr;
   stderr = sink;
-  const int result = ConvertBytes(table, oldFile, leads, kPath.data(), newFile);
+  const int result = ConvertBytes(table, oldFile, kPath.data(), newFile);
   stderr = savedStderr;
   std::fclose(sink);
   message.assign(buffer, length);
@@ -169,11 +168,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::ReferenceText smallReference = fuzz::ReferenceNormalise(oldFile, chunk, leads);
   FUZZ_CHECK(smallReference.fits == small.fits && smallReference.text == small.text);
 
-  auto table = std::make_unique<CAliasTable>();
+  auto table = std::make_unique<CAliasTable>(leads);
   std::string newFile;
   std::string message;
-  const int result = ConvertCatchingMessages(*table, oldFile, leads, newFile, message);
-  FUZZ_CHECK(LeadBytes().IsEmpty());
+  const int result = ConvertCatchingMessages(*table, oldFile, newFile, message);
   if (!result) {
     CheckMessage(message, whole);
     return 0;
