@@ -5,7 +5,7 @@
 #include <new>
 
 #include "common/report_error.h"
-#include "table/split_tokens.h"
+#include "table/definition.h"
 
 void CAliasTable::RemoveAll() {
   m_names.clear();
@@ -52,13 +52,15 @@ int CAliasTable::ParseText(const char* path) {
     // Up to the line feed, or to a zero byte that ends the text inside the line.
     const std::string_view text(line, lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - line)
                                                           : std::strlen(line));
-    if (text.find(':') == std::string_view::npos) {
-      ReportError("<:> missing:\n\n%s\n(%s)\n", line, path);
-      return 0;
-    }
-    if (SplitTokens(tokens, text, ":,", m_leads) < 2) {
-      ReportError("format error at:\n\n%s\n\n", line);
-      return 0;
+    switch (SplitDefinition(text, tokens, m_leads)) {
+      case Definition::kAlias:
+        break;
+      case Definition::kNoColon:
+        ReportError("<:> missing:\n\n%s\n(%s)\n", line, path);
+        return 0;
+      case Definition::kNoMember:
+        ReportError("format error at:\n\n%s\n\n", line);
+        return 0;
     }
     m_names.push_back(tokens[0]);
     // Creating the first member list makes room for every line's; it is the
