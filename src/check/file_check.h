@@ -1,0 +1,33 @@
+// Checks one old alias file the way the converter reads it, and says what
+// the converter would do with it and what it would do silently.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/diagnostic.h"
+#include "common/lead_bytes.h"
+
+struct CheckedAlias {
+  std::size_t line;  // where its definition begins
+  std::string name;
+  std::vector<std::string> members;
+};
+
+struct FileCheck {
+  std::vector<Diagnostic> diagnostics;  // in the order of their lines
+  std::vector<CheckedAlias> aliases;    // as the converter would write them
+  std::size_t memberCount = 0;
+  std::size_t textBytes = 0;  // the normalised text, final line feed included
+  std::size_t errors = 0;
+  std::size_t warnings = 0;
+};
+
+/// Checks the bytes of an old alias file read under leads.
+FileCheck CheckOldBytes(std::string_view oldFile, const LeadByteSet& leads);
+
+/// Checks the old alias file at path; a file that cannot be opened or read
+/// gives one error for the whole file.
+FileCheck CheckOldFile(const char* path, const LeadByteSet& leads);
