@@ -109,7 +109,11 @@ void ReadingRecorder::StoreTokenByte(NormaliserRule rule, char b) {
     // The line the definition goes on into begins with a token, not with a
     // comma or colon: it may have been meant as a definition of its own.
     m_goesOn = false;
-    if (m_line != m_definitionLine) m_joinedLine = m_line;
+    if (m_line != m_definitionLine) {
+      m_joinedLine = m_line;
+      m_joinedBy = m_lastDelimiter;
+      m_joinedByLine = m_lastDelimiterLine;
+    }
   }
   if (m_token.empty()) {
     m_tokenLine = m_line;
@@ -140,8 +144,8 @@ void ReadingRecorder::StoreDelimiter(NormaliserRule rule, char b) {
   if (b == ':' && m_joinedLine == m_line) {
     Warn(m_line, "this line reads like a definition of its own, but it goes on with the definition of " +
                      Quoted(m_definitionName) + " from line " + std::to_string(m_definitionLine) +
-                     ", since line " + std::to_string(m_lastDelimiterLine) + " ends in '" +
-                     m_lastDelimiter + "'; give " + Quoted(m_definitionName) +
+                     ", since line " + std::to_string(m_joinedByLine) + " ends in '" +
+                     m_joinedBy + "'; give " + Quoted(m_definitionName) +
                      " its members before this line, or begin this line with ',' if it lists more");
     m_joinedLine = 0;
   }

@@ -67,6 +67,8 @@ class ReadingRecorder {
   // A line the definition went on into that began with a token, until it
   // shows a colon or ends.
   std::size_t m_joinedLine = 0;
+  char m_joinedBy = ':';  // the comma or colon that made it go on, and its line
+  std::size_t m_joinedByLine = 0;
 
   // The token being stored: its bytes, where it stands, and whether blanks
   // were dropped between two of its bytes.
