@@ -1,6 +1,7 @@
 // The whole conversion over one input: its first byte picks the code page,
 // the rest is the old file. Checks the normalised text, the loaded table and
-// the new file's layout, and that a failure is reported in one known message.
+// the new file's layout, that a failure is reported in one known message,
+// and that the checker finds an error exactly when the conversion fails.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/file_check.h"
 #include "driver/convert_bytes.h"
 #include "fuzz_check.h"
 #include "oldformat/text_mode_input.h"
@@ -128,6 +130,28 @@ void CheckMessage(std::string_view message, const Normalised& whole) {
   }
 }
 
+// The checker reads as the converter does: an error exactly when the
+// conversion fails, and otherwise the aliases, members and text it writes.
+void CheckChecker(std::string_view oldFile, const LeadByteSet& leads, int result,
+                  const CAliasTable& table, const Normalised& whole) {
+  const FileCheck check = CheckOldBytes(oldFile, leads);
+  FUZZ_CHECK((check.errors > 0) == (result == 0));
+  if (!result) return;
+  FUZZ_CHECK(check.textBytes == whole.text.size());
+  FUZZ_CHECK(check.aliases.size() == table.Names().size());
+  std::size_t members = 0;
+  for (std::size_t alias = 0; alias < check.aliases.size(); ++alias) {
+    FUZZ_CHECK(check.aliases[alias].name == table.Names()[alias]);
+    const CStringArraySlice written = table.Members(alias);
+    FUZZ_CHECK(check.aliases[alias].members.size() == written.size());
+    for (std::size_t m = 0; m < written.size(); ++m) {
+      FUZZ_CHECK(check.aliases[alias].members[m] == written[m]);
+    }
+    members += written.size();
+  }
+  FUZZ_CHECK(check.memberCount == members);
+}
+
 // Runs the conversion with its messages caught in memory.
 int ConvertCatchingMessages(CAliasTable& table, std::string_view oldFile, std::string& newFile,
                             std::string& message) {
@@ -172,6 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string newFile;
   std::string message;
   const int result = ConvertCatchingMessages(*table, oldFile, newFile, message);
+  CheckChecker(oldFile, leads, result, *table, whole);
   if (!result) {
     CheckMessage(message, whole);
     return 0;
