@@ -41,7 +41,8 @@ bool Report(std::FILE* out, const char* path, const FileCheck& check, const Chec
   const std::string file = path;
   for (const Diagnostic& d : check.diagnostics) {
     const bool error = d.kind == Diagnostic::Kind::kError;
-    if (!error && options.quiet) continue;
+    // Under --werror a warning fails the file: it is shown as an error is.
+    if (!error && options.quiet && !options.warningsFail) continue;
     std::string line = file;
     if (d.line != 0) line += ':' + std::to_string(d.line);
     line += error ? ": error: " : ": warning: ";
@@ -62,7 +63,7 @@ bool Report(std::FILE* out, const char* path, const FileCheck& check, const Chec
     }
   }
   if (passes) {
-    Write(out, file + ": " + Counted(check.aliases.size(), "alias", "aliases") + ", " +
+    Write(out, file + ": " + Counted(check.aliasCount, "alias", "aliases") + ", " +
                    Counted(check.memberCount, "member", "members") + ", " +
                    std::to_string(check.textBytes) + " of 31999 bytes\n");
   } else {
@@ -91,9 +92,12 @@ int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLe
     return 0;
   }
   const LeadByteSet leads = options->codePage ? CodePageLeadBytes(*options->codePage) : systemLeads;
+  CheckSettings settings;
+  settings.keepAliases = options->list;
+  settings.warningTexts = !options->quiet || options->warningsFail;
   bool allPass = true;
   for (const char* path : options->files) {
-    if (!Report(out, path, CheckOldFile(path, leads), *options)) allPass = false;
+    if (!Report(out, path, CheckOldFile(path, leads, settings), *options)) allPass = false;
   }
   return allPass ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include "check/quoted.h"
 #include "check/raw_lines.h"
 #include "check/reading_recorder.h"
+#include "common/mbcs.h"
 #include "oldformat/text_mode_input.h"
 #include "table/definition.h"
 
@@ -44,8 +45,13 @@ std::size_t LoneLeadByteAtEnd(std::string_view line, const LeadByteSet& leads) {
 
 class Checker {
  public:
-  Checker(std::string_view oldFile, const LeadByteSet& leads)
-      : m_oldFile(oldFile), m_leads(leads), m_lines(oldFile), m_recorder(m_lines) {}
+  Checker(std::string_view oldFile, const LeadByteSet& leads, const CheckSettings& settings)
+      : m_oldFile(oldFile),
+        m_leads(leads),
+        m_hasLeads(!leads.IsEmpty()),
+        m_settings(settings),
+        m_lines(oldFile),
+        m_recorder(m_lines) {}
 
   FileCheck Run() {
     Normalise();
@@ -53,6 +59,7 @@ class Checker {
     CheckCodePages();
     ParseDefinitions();
     m_result.diagnostics = std::move(m_recorder.Diagnostics());
+    DropBlankWarningsBesideErrors();
     std::stable_sort(m_result.diagnostics.begin(), m_result.diagnostics.end(),
                      [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
     for (const Diagnostic& d : m_result.diagnostics) {
@@ -80,16 +87,32 @@ class Checker {
     }
   }
 
+  // A definition without a colon often shows blanks dropped as well; the
+  // missing colon is what to mend.
+  void DropBlankWarningsBesideErrors() {
+    std::vector<Diagnostic>& all = m_result.diagnostics;
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [&](const Diagnostic& d) {
+                               if (!d.aboutDroppedBlanks) return false;
+                               return std::any_of(m_errorSpans.begin(), m_errorSpans.end(),
+                                                  [&](const auto& span) {
+                                                    return d.line >= span.first && d.line <= span.second;
+                                                  });
+                             }),
+              all.end());
+  }
+
   void CheckEndOfFileMark() {
     const std::size_t at = m_oldFile.find(kEndOfFile);
     if (at == std::string_view::npos || at + 1 == m_oldFile.size()) return;
-    Warn(m_lines.LineAt(at), "Ctrl-Z (0x1A) ends the input here: the " +
-                                 std::to_string(m_oldFile.size() - at - 1) +
-                                 " bytes after it are ignored; remove it to keep them");
+    const std::size_t after = m_oldFile.size() - at - 1;
+    Warn(m_lines.LineAt(at), "Ctrl-Z (0x1A) ends the input here: the " + std::to_string(after) +
+                                 (after == 1 ? " byte" : " bytes") +
+                                 " after it are ignored; remove it to keep them");
   }
 
   void CheckCodePages() {
-    if (!m_leads.IsEmpty()) return;
+    if (m_hasLeads) return;
     const std::string_view read = m_oldFile.substr(0, m_oldFile.find(kEndOfFile));
     if (IsValidUtf8(read)) return;
     const RawLines lines(read);
@@ -103,14 +126,17 @@ class Checker {
         names += std::to_string(codePage);
       }
       Warn(n, "read with no code page, the bytes " + pair +
-                  " are two characters, the second a delimiter, escape or comment sign; in code page " +
-                  names + " they are one: if the file is in one of those, check it with -c " +
+                  " are two characters, the second a delimiter, escape or comment sign; in code page" +
+                  (codePages.size() == 1 ? " " : "s ") + names +
+                  " they are one: if the file is in one of those, check it with -c " +
                   std::to_string(codePages.front()) + " and convert it under that locale");
     }
   }
 
   void ParseDefinitions() {
-    std::unordered_map<std::string, std::size_t> firstLines;
+    // Names as views of the text, which outlives the check: thousands of
+    // aliases cost no copies.
+    std::unordered_map<std::string_view, std::size_t> firstLines;
     CStringArray tokens;
     std::size_t start = 0;
     while (start < m_text.size()) {
@@ -122,7 +148,7 @@ class Checker {
       const Definition verdict = SplitDefinition(line, tokens, m_leads);
       CheckLoneLeadByte(line, start, tokens);
       if (verdict == Definition::kAlias) {
-        AddAlias(firstLine, tokens, firstLines);
+        AddAlias(firstLine, line, tokens, firstLines);
       } else if (line.find('\0') == std::string_view::npos) {  // else told already
         DefinitionError(verdict, line, firstLine, lastLine, tokens);
       }
@@ -130,22 +156,28 @@ class Checker {
     }
   }
 
-  void AddAlias(std::size_t line, const CStringArray& tokens,
-                std::unordered_map<std::string, std::size_t>& firstLines) {
-    CheckedAlias alias{line, std::string(tokens[0]), {}};
-    for (std::size_t i = 1; i < tokens.size(); ++i) alias.members.emplace_back(tokens[i]);
-    m_result.memberCount += alias.members.size();
-    const auto [first, isNew] = firstLines.emplace(alias.name, line);
+  void AddAlias(std::size_t line, std::string_view text, const CStringArray& tokens,
+                std::unordered_map<std::string_view, std::size_t>& firstLines) {
+    ++m_result.aliasCount;
+    m_result.memberCount += tokens.size() - 1;
+    const std::string_view name = text.substr(CharSpanIn(text, ":,", m_leads), tokens[0].size());
+    const auto [first, isNew] = firstLines.emplace(name, line);
     if (!isNew) {
-      Warn(line, "the alias " + Quoted(alias.name) + " is defined again (first on line " +
-                     std::to_string(first->second) +
-                     "): the new file holds both; merge them into one definition");
+      Warn(line, m_settings.warningTexts
+                     ? "the alias " + Quoted(name) + " is defined again (first on line " +
+                           std::to_string(first->second) +
+                           "): the new file holds both; merge them into one definition"
+                     : std::string());
     }
+    if (!m_settings.keepAliases) return;
+    CheckedAlias alias{line, std::string(name), {}};
+    for (std::size_t i = 1; i < tokens.size(); ++i) alias.members.emplace_back(tokens[i]);
     m_result.aliases.push_back(std::move(alias));
   }
 
   void DefinitionError(Definition verdict, std::string_view line, std::size_t firstLine,
                        std::size_t lastLine, const CStringArray& tokens) {
+    m_errorSpans.emplace_back(firstLine, lastLine);
     std::string text = Quoted(TrimmedEnd(m_lines.Line(firstLine)));
     if (lastLine != firstLine) text += " (the definition runs to line " + std::to_string(lastLine) + ")";
     if (verdict == Definition::kNoColon) {
@@ -160,15 +192,16 @@ class Checker {
   }
 
   void CheckLoneLeadByte(std::string_view line, std::size_t start, const CStringArray& tokens) {
-    if (m_leads.IsEmpty()) return;
+    if (!m_hasLeads) return;
     const std::size_t at = LoneLeadByteAtEnd(line, m_leads);
     if (at == std::string_view::npos) return;
     const std::string byte = Hex(static_cast<unsigned char>(line[at]));
     const bool kept = !tokens.empty() && tokens[tokens.size() - 1].size() > 1 &&
                       line.substr(line.size() - tokens[tokens.size() - 1].size()) ==
                           tokens[tokens.size() - 1];
+    const std::string_view last = tokens.empty() ? std::string_view() : tokens[tokens.size() - 1];
     Warn(m_recorder.LineOf(start + at),
-         kept ? "the lead byte " + byte + " ends " + Quoted(tokens[tokens.size() - 1]) +
+         kept ? Quoted(last.substr(0, last.size() - 1)) + " ends in the lead byte " + byte +
                     " with no second byte, and is written so; check the file's code page"
               : "the lead byte " + byte +
                     " at the end of the definition has no second byte and is dropped; check "
@@ -185,6 +218,9 @@ class Checker {
 
   std::string_view m_oldFile;
   const LeadByteSet& m_leads;
+  const bool m_hasLeads;
+  const CheckSettings& m_settings;
+  std::vector<std::pair<std::size_t, std::size_t>> m_errorSpans;  // lines of failing definitions
   RawLines m_lines;
   ReadingRecorder m_recorder;
   std::unique_ptr<char[]> m_area;
@@ -201,11 +237,12 @@ FileCheck WholeFileError(std::string text) {
 
 }  // namespace
 
-FileCheck CheckOldBytes(std::string_view oldFile, const LeadByteSet& leads) {
-  return Checker(oldFile, leads).Run();
+FileCheck CheckOldBytes(std::string_view oldFile, const LeadByteSet& leads,
+                        const CheckSettings& settings) {
+  return Checker(oldFile, leads, settings).Run();
 }
 
-FileCheck CheckOldFile(const char* path, const LeadByteSet& leads) {
+FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSettings& settings) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
     return WholeFileError("can't open: " + std::error_code(EISDIR, std::generic_category()).message());
@@ -220,5 +257,5 @@ FileCheck CheckOldFile(const char* path, const LeadByteSet& leads) {
   const int readError = errno;
   std::fclose(file);
   if (failed) return WholeFileError(std::string("can't read: ") + std::strerror(readError));
-  return CheckOldBytes(bytes, leads);
+  return CheckOldBytes(bytes, leads, settings);
 }

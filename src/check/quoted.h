@@ -1,5 +1,6 @@
-// Text of the old file inside a message: in double quotes, with control
-// bytes shown as \xNN so that they cannot act on a terminal.
+// Text of the old file inside a message: in single quotes, as compilers
+// quote, with control bytes shown as \xNN so that they cannot act on a
+// terminal.
 #pragma once
 
 #include <string>
@@ -7,7 +8,7 @@
 
 inline std::string Quoted(std::string_view text) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string quoted = "\"";
+  std::string quoted = "'";
   for (const char c : text) {
     const auto b = static_cast<unsigned char>(c);
     if ((b < 0x20 && c != '\t') || b == 0x7F) {
@@ -18,6 +19,6 @@ inline std::string Quoted(std::string_view text) {
       quoted += c;
     }
   }
-  quoted += '"';
+  quoted += '\'';
   return quoted;
 }

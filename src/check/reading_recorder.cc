@@ -14,12 +14,14 @@ bool IsDelimiter(char b) { return b == ',' || b == ':'; }
 bool IsBlank(char b) { return b == ' ' || b == '\t'; }
 
 
-// text with a backslash before each blank or tab that has none.
+// text with a backslash before each blank or tab that no backslash escapes.
 std::string BlanksEscaped(std::string_view text) {
   std::string escaped;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (IsBlank(text[i]) && (i == 0 || text[i - 1] != '\\')) escaped += '\\';
-    escaped += text[i];
+  bool afterBackslash = false;
+  for (const char c : text) {
+    if (IsBlank(c) && !afterBackslash) escaped += '\\';
+    afterBackslash = c == '\\' && !afterBackslash;
+    escaped += c;
   }
   return escaped;
 }
@@ -81,7 +83,7 @@ void ReadingRecorder::Took(NormaliserRule rule, char b, std::size_t at) {
         m_joinedLine = 0;
       } else if (rule != Rule::kSecondByte && rule != Rule::kLeadByte && IsDelimiter(b)) {
         if (rule == Rule::kEscaped) {
-          Warn(m_line, std::string("\"\\") + b + "\" still separates: a backslash does not keep '" + b +
+          Warn(m_line, std::string("'\\") + b + "' still separates: a backslash does not keep '" + b +
                            "' inside a name or member (here after " + Quoted(m_token) +
                            "); the old format cannot hold it, so rename without it");
         }
@@ -124,11 +126,7 @@ void ReadingRecorder::StoreTokenByte(NormaliserRule rule, char b) {
   m_blankAfterTokenByte = false;
   m_token += b;
   m_tokenEnd = m_column;
-  if (rule == NormaliserRule::kOrdinary && b == kCarriageReturn && m_carriageReturnLine != m_line) {
-    m_carriageReturnLine = m_line;
-    Warn(m_line, "carriage return (0x0D) not followed by a line feed stays in the name or member " +
-                     Quoted(m_token) + "; remove it, or end lines with LF or CR LF only");
-  }
+  if (rule == NormaliserRule::kOrdinary && b == kCarriageReturn) m_carriageReturn = true;
   m_lastStored = Stored::kTokenByte;
 }
 
@@ -159,7 +157,13 @@ void ReadingRecorder::EndToken() {
     Warn(m_tokenLine, "blanks dropped inside " + Quoted(written) + ": it converts as " +
                           Quoted(m_token) + "; write " + Quoted(BlanksEscaped(written)) +
                           " to keep them");
+    m_diagnostics.back().aboutDroppedBlanks = true;
   }
+  if (m_carriageReturn) {
+    Warn(m_tokenLine, "a carriage return (0x0D) not followed by a line feed stays in " +
+                          Quoted(m_token) + "; remove it, or end lines with LF or CR LF only");
+  }
+  m_carriageReturn = false;
   if (m_definitionName.empty()) m_definitionName = m_token;
   m_token.clear();
   m_blankAfterTokenByte = false;

@@ -53,7 +53,6 @@ class ReadingRecorder {
   std::size_t m_column = 0;
   std::size_t m_capacityLine = 0;
   std::size_t m_zeroByteLine = 0;
-  std::size_t m_carriageReturnLine = 0;
   Stored m_lastStored = Stored::kNothing;
   bool m_afterTokenByte = false;
 
@@ -78,6 +77,7 @@ class ReadingRecorder {
   std::size_t m_tokenEnd = 0;
   bool m_blankAfterTokenByte = false;
   bool m_blanksDropped = false;
+  bool m_carriageReturn = false;
 };
 
 /// The observer the checker gives the normaliser: every rule goes to a

@@ -134,10 +134,13 @@ void CheckMessage(std::string_view message, const Normalised& whole) {
 // conversion fails, and otherwise the aliases, members and text it writes.
 void CheckChecker(std::string_view oldFile, const LeadByteSet& leads, int result,
                   const CAliasTable& table, const Normalised& whole) {
-  const FileCheck check = CheckOldBytes(oldFile, leads);
+  CheckSettings settings;
+  settings.keepAliases = true;
+  const FileCheck check = CheckOldBytes(oldFile, leads, settings);
   FUZZ_CHECK((check.errors > 0) == (result == 0));
   if (!result) return;
   FUZZ_CHECK(check.textBytes == whole.text.size());
+  FUZZ_CHECK(check.aliasCount == table.Names().size());
   FUZZ_CHECK(check.aliases.size() == table.Names().size());
   std::size_t members = 0;
   for (std::size_t alias = 0; alias < check.aliases.size(); ++alias) {

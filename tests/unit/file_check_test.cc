@@ -30,11 +30,10 @@ struct CheckCase {
 const CheckCase kCases[] = {
     // Errors: what makes the conversion fail.
     {"no colon", 0, "a: b\nsales  anna, ben   # forgot the colon\nc: d\n",
-     {{2, kWarning, {"\"sales  anna\"", "\"salesanna\""}},
-      {2, kError, {"without ':'", "sales  anna, ben   # forgot the colon", "\"salesanna,ben\""}}}},
+     {{2, kError, {"without ':'", "sales  anna, ben   # forgot the colon", "'salesanna,ben'"}}}},
     {"no colon over two lines", 0, "staff ann,\n  bob\n",
-     {{1, kWarning, {"\"staff ann\""}}, {1, kError, {"without ':'", "runs to line 2"}}}},
-    {"no member", 0, "a: b\nstaff:\n", {{2, kError, {"\"staff\"", "no member"}}}},
+     {{1, kError, {"without ':'", "runs to line 2"}}}},
+    {"no member", 0, "a: b\nstaff:\n", {{2, kError, {"'staff'", "no member"}}}},
     {"no name or member", 0, ":,:\n", {{1, kError, {"without a name or member"}}}},
     {"every error, not only the first", 0, "x\nz: ok\nw\ny:\n",
      {{1, kError, {"without ':'"}}, {3, kError, {"without ':'"}}, {4, kError, {"no member"}}}},
@@ -44,16 +43,17 @@ const CheckCase kCases[] = {
     {"escaped line feed leaves an empty line", 0, "\\\na: b\n", {{1, kError, {"without ':'"}}}},
     // Warnings: what converts without a word but not as written.
     {"definition goes on into a line of its own", 0, "helpdesk:\n# rota\n\nc: d\n",
-     {{4, kWarning, {"\"helpdesk\"", "line 1", "':'"}}}},
-    {"after a comma", 0, "staff: ann,\nops: bob\n", {{2, kWarning, {"\"staff\"", "line 1", "','"}}}},
+     {{4, kWarning, {"'helpdesk'", "line 1", "':'"}}}},
+    {"after a comma", 0, "staff: ann,\nops: bob\n", {{2, kWarning, {"'staff'", "line 1", "','"}}}},
     {"blanks inside a token", 0, "a: \"Eve E\" <eve@example.com>, ann bob\n",
-     {{1, kWarning, {"\"\"Eve E\" <eve@example.com>\"", "\"\"EveE\"<eve@example.com>\"", "\\ "}},
-      {1, kWarning, {"\"ann bob\"", "\"annbob\"", "\"ann\\ bob\""}}}},
-    {"tab inside a name", 0, "front\tdesk: x\n", {{1, kWarning, {"\"frontdesk\""}}}},
-    {"escaped comma", 0, "odd\\,name: x\n", {{1, kWarning, {"\"\\,\"", "\"odd\""}}}},
-    {"escaped colon", 0, "a\\:b: x\n", {{1, kWarning, {"\"\\:\"", "\"a\""}}}},
-    {"number sign after a token", 0, "r: room#2\n", {{1, kWarning, {"\"room#2\"", "\"room\"", "room\\#2"}}}},
-    {"duplicate name", 0, "a: b\nc: d\na: e\n", {{3, kWarning, {"\"a\"", "line 1"}}}},
+     {{1, kWarning, {"'\"Eve E\" <eve@example.com>'", "'\"EveE\"<eve@example.com>'", "\\ "}},
+      {1, kWarning, {"'ann bob'", "'annbob'", "'ann\\ bob'"}}}},
+    {"escaped backslash before a blank", 0, "a: b\\\\ c\n", {{1, kWarning, {"'b\\\\\\ c'"}}}},
+    {"tab inside a name", 0, "front\tdesk: x\n", {{1, kWarning, {"'frontdesk'"}}}},
+    {"escaped comma", 0, "odd\\,name: x\n", {{1, kWarning, {"'\\,'", "'odd'"}}}},
+    {"escaped colon", 0, "a\\:b: x\n", {{1, kWarning, {"'\\:'", "'a'"}}}},
+    {"number sign after a token", 0, "r: room#2\n", {{1, kWarning, {"'room#2'", "'room'", "room\\#2"}}}},
+    {"duplicate name", 0, "a: b\nc: d\na: e\n", {{3, kWarning, {"'a'", "line 1"}}}},
     {"0x1A with bytes after it", 0, "a: b\n\x1A" "c: d\n", {{2, kWarning, {"0x1A", "5 bytes"}}}},
     {"carriage return inside a token", 0, "a: b\rc\n", {{1, kWarning, {"carriage return"}}}},
     {"lone lead byte ending a member", 932, "a: b\x95\n", {{1, kWarning, {"0x95", "written"}}}},
@@ -65,7 +65,7 @@ const CheckCase kCases[] = {
     // Ordinary valid input: no word at all.
     {"continuation lines", 0, "staff: ann, bob,\n  carol\nops\n  : dave\n  , erin\n", {}},
     {"CR LF, tabs, pipes, addresses", 0,
-     "a:\tb,\t\"|/usr/bin/x\", Ann\\ Lee\\ <ann@example.org>\r\nc: d@e.f\r\n", {}},
+     "a:\tb,\t'|/usr/bin/x', Ann\\ Lee\\ <ann@example.org>\r\nc: d@e.f\r\n", {}},
     {"escaped blanks", 0, "front\\ desk: ed\\ (temp)\n", {}},
     {"UTF-8 in comments and names", 0, "caf\xC3\xA9: ann # \xE2\x82\xAC\n", {}},
     {"a long name", 0, std::string(40, 'n') + ": m\n", {}},
@@ -95,7 +95,9 @@ TEST(FileCheck, Table) {
 }
 
 TEST(FileCheck, CountsWhatTheConverterWrites) {
-  const FileCheck check = CheckOldBytes("staff: ann, bob,\n  carol\nops: dave\n", {});
+  CheckSettings settings;
+  settings.keepAliases = true;
+  const FileCheck check = CheckOldBytes("staff: ann, bob,\n  carol\nops: dave\n", {}, settings);
   ASSERT_EQ(check.errors, 0u);
   ASSERT_EQ(check.aliases.size(), 2u);
   EXPECT_EQ(check.aliases[0].line, 1u);
