@@ -60,11 +60,13 @@ class Checker {
     ParseDefinitions();
     m_result.diagnostics = std::move(m_recorder.Diagnostics());
     DropBlankWarningsBesideErrors();
-    std::stable_sort(m_result.diagnostics.begin(), m_result.diagnostics.end(),
-                     [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
-    for (const Diagnostic& d : m_result.diagnostics) {
+    const auto byLine = [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; };
+    std::vector<Diagnostic>& all = m_result.diagnostics;
+    if (!std::is_sorted(all.begin(), all.end(), byLine)) std::stable_sort(all.begin(), all.end(), byLine);
+    for (const Diagnostic& d : all) {
       ++(d.kind == Diagnostic::Kind::kError ? m_result.errors : m_result.warnings);
     }
+    m_result.warnings += m_untoldWarnings;
     return std::move(m_result);
   }
 
@@ -137,6 +139,7 @@ class Checker {
     // Names as views of the text, which outlives the check: thousands of
     // aliases cost no copies.
     std::unordered_map<std::string_view, std::size_t> firstLines;
+    firstLines.reserve(m_lines.Count());
     CStringArray tokens;
     std::size_t start = 0;
     while (start < m_text.size()) {
@@ -162,12 +165,12 @@ class Checker {
     m_result.memberCount += tokens.size() - 1;
     const std::string_view name = text.substr(CharSpanIn(text, ":,", m_leads), tokens[0].size());
     const auto [first, isNew] = firstLines.emplace(name, line);
-    if (!isNew) {
-      Warn(line, m_settings.warningTexts
-                     ? "the alias " + Quoted(name) + " is defined again (first on line " +
-                           std::to_string(first->second) +
-                           "): the new file holds both; merge them into one definition"
-                     : std::string());
+    if (!isNew && !m_settings.warningTexts) {
+      ++m_untoldWarnings;
+    } else if (!isNew) {
+      Warn(line, "the alias " + Quoted(name) + " is defined again (first on line " +
+                     std::to_string(first->second) +
+                     "): the new file holds both; merge them into one definition");
     }
     if (!m_settings.keepAliases) return;
     CheckedAlias alias{line, std::string(name), {}};
@@ -220,7 +223,8 @@ class Checker {
   const LeadByteSet& m_leads;
   const bool m_hasLeads;
   const CheckSettings& m_settings;
-  std::vector<std::pair<std::size_t, std::size_t>> m_errorSpans;  // lines of failing definitions
+  std::vector<std::pair<std::size_t, std::size_t>> m_errorSpans;
+  std::size_t m_untoldWarnings = 0;  // counted only, as the settings ask  // lines of failing definitions
   RawLines m_lines;
   ReadingRecorder m_recorder;
   std::unique_ptr<char[]> m_area;
@@ -250,6 +254,9 @@ FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSe
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return WholeFileError(std::string("can't open: ") + std::strerror(errno));
   std::string bytes;
+  std::error_code sizeError;
+  const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+  if (!sizeError) bytes.reserve(static_cast<std::size_t>(size));
   char block[64 * 1024];
   std::size_t got = 0;
   while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
