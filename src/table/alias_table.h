@@ -37,10 +37,6 @@ class CAliasTable {
   /// reporting the failure.
   int ReadText(const char* path);
 
-  /// ReadText over bytes in memory; it fails only by overflow or a zero
-  /// byte (path names the old file in messages).
-  int ReadTextBytes(std::string_view oldFile, const char* path);
-
   /// Writes the table to path in the new format. 1 on success; 0 after
   /// reporting the failure, with any existing file at path left alone when
   /// it could not be opened.
@@ -68,10 +64,12 @@ class CAliasTable {
   }
   std::size_t MemberListCount() const { return m_memberListCount; }
 
-  /// The normalised text as ReadText left it, up to its terminating zero.
-  std::string_view NormalisedText() const;
-
  private:
+  // ReadText over bytes in memory; it fails only by overflow or a zero byte
+  // (path names the old file in messages).
+  int ReadTextBytes(std::string_view oldFile, const char* path);
+  // The normalised text as ReadText left it, up to its terminating zero.
+  std::string_view NormalisedText() const;
   int ParseText(const char* path);
   std::size_t NewFormatSize() const;
   static std::size_t QuotedSize(std::string_view token, const LeadByteSet& leads);
