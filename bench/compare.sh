@@ -3,6 +3,7 @@
 # one run of hyperfine rounds, and prints the median ratios:
 #   a small realistic file (50 aliases)      against cp of the same file;
 #   each pathological text of 31,999 bytes   against the small file;
+#   aliascheck -q on the many-aliases text   against aliasconv on the same file;
 #   a 256 MiB file of comments and blanks    against wc -l of the same file.
 #
 # usage: bench/compare.sh [RUNS [WARMUP [ROUNDS]]]   (defaults: 100, 10, 5)
@@ -11,7 +12,8 @@
 # round medians: on a shared machine the load drifts during a run, and a
 # command timed only at its start or end would be measured under a
 # different load than the command it is compared with.
-# Environment: ALIASCONV (default build/aliasconv), BENCH_WORK (a folder for
+# Environment: ALIASCONV (default build/aliasconv), ALIASCHECK (default
+# aliascheck beside ALIASCONV), BENCH_WORK (a folder for
 # the 300 MB of inputs; default a fresh one under /tmp), RESULTS (a folder
 # that keeps hyperfine's CSV and JSON).
 # Needs hyperfine; builds the input generator with the bench preset if needed.
@@ -19,6 +21,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=${ALIASCONV:-$root/build/aliasconv}
+checker=${ALIASCHECK:-$(dirname "$program")/aliascheck}
 make_input=$root/build-bench/bench/aliasconv_make_input
 runs=${1:-100}
 warmup=${2:-10}
@@ -27,9 +30,13 @@ runs_per_round=$(((runs + rounds - 1) / rounds))
 full_text=31999
 big_file=$((256 * 1024 * 1024))
 shapes=(one-line many-aliases escaped-tokens continued cp932)
+# The checker keeps a record per alias and per byte: many aliases of one
+# member each is the text that costs it most against the converter.
+check_shape=many-aliases
 
 command -v hyperfine >/dev/null || { echo "hyperfine is needed (Debian: hyperfine)" >&2; exit 1; }
 [[ -x $program ]] || { echo "no program at $program: build it first" >&2; exit 1; }
+[[ -x $checker ]] || { echo "no checker at $checker: build it first" >&2; exit 1; }
 if [[ ! -x $make_input ]]; then
   (cd "$root" && cmake --preset bench >/dev/null &&
     cmake --build build-bench --target aliasconv_make_input -j2 >/dev/null)
@@ -67,6 +74,10 @@ for input in small "${shapes[@]}" comments; do
     exit 1
   fi
 done
+if ! "${run_env[@]}" "$checker" -q "$work/$check_shape.old" >/dev/null; then
+  echo "aliascheck finds a problem in $check_shape" >&2
+  exit 1
+fi
 cat "$work/comments.old" >/dev/null  # into the page cache before either reads it
 
 names=(cp-small aliasconv-small)
@@ -75,12 +86,15 @@ for shape in "${shapes[@]}"; do
   names+=("aliasconv-$shape")
   commands+=("$program $work/$shape.old $work/$shape.new")
 done
+names+=("aliascheck-$check_shape")
+commands+=("$checker -q $work/$check_shape.old")
 names+=(wc-l-comments aliasconv-comments)
 commands+=("wc -l $work/comments.old" "$program $work/comments.old $work/comments.new")
 
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores;" \
   "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "program: $program ($(stat -c %s "$program") bytes); locale: $locale_note"
+echo "program: $program ($(stat -c %s "$program") bytes); checker: $checker" \
+  "($(stat -c %s "$checker") bytes); locale: $locale_note"
 echo "inputs: small $(stat -c %s "$work/small.old") bytes; texts of $full_text normalised bytes;" \
   "comments $(stat -c %s "$work/comments.old") bytes"
 order=("${!names[@]}")
@@ -97,7 +111,7 @@ echo "load after: $(cut -d' ' -f1-3 /proc/loadavg); $rounds rounds of $runs_per_
   "after $warmup warm-ups, for each command"
 echo
 
-awk -F, -v shapes="${shapes[*]}" '
+awk -F, -v shapes="${shapes[*]}" -v check_shape="$check_shape" '
   FNR > 1 { times[$1] = times[$1] " " $4 }
   function middle(list,   v, n, i, j, t) {
     n = split(list, v, " ")
@@ -117,6 +131,7 @@ awk -F, -v shapes="${shapes[*]}" '
     line("small file", "aliasconv-small", "cp-small", "cp", 1.0)
     n = split(shapes, s, " ")
     for (i = 1; i <= n; ++i) line(s[i] " 31,999", "aliasconv-" s[i], "aliasconv-small", "small file", 2.0)
+    line("check " check_shape " 31,999", "aliascheck-" check_shape, "aliasconv-" check_shape, "aliasconv", 2.0)
     line("comments 256 MiB", "aliasconv-comments", "wc-l-comments", "wc -l", 2.0)
     exit failed
   }' "$work"/round-*.csv && verdict=0 || verdict=1

@@ -27,12 +27,9 @@ const std::string& OldFile(Shape shape, std::size_t size) {
 void Convert(benchmark::State& state, Shape shape) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
   const std::string& old = OldFile(shape, size);
-  const LeadByteSet saved = LeadBytes();
-  bool known = false;
-  SetLeadBytes(BuiltinLeadBytes(ShapeCodePage(shape), &known));
   const bool fills = shape == Shape::kSmall || SizeIsOldFileBytes(shape) ||
                      NormalisedSize(old, ShapeCodePage(shape)) == size;
-  auto table = std::make_unique<CAliasTable>();
+  auto table = std::make_unique<CAliasTable>(CodePageLeadBytes(ShapeCodePage(shape)));
   if (!fills || !table->LoadBytes(old, "old")) state.SkipWithError("input does not load as generated");
   std::size_t newBytes = 0;
   for (auto _ : state) {
@@ -41,7 +38,6 @@ void Convert(benchmark::State& state, Shape shape) {
     newBytes = text.size();
     benchmark::DoNotOptimize(text.data());
   }
-  SetLeadBytes(saved);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * old.size()));
   state.SetComplexityN(static_cast<int64_t>(size));
   state.counters["old_bytes"] = static_cast<double>(old.size());

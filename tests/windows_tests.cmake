@@ -19,10 +19,12 @@ set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
 set(wine_tests wine_prefix wine_stop)
 
-# The program must run with no DLL beside it: it may import system DLLs only.
-add_test(NAME imports_system_dlls_only COMMAND sh -c
-  "\"$0\" -p \"$1\" | sed -n 's/^[[:space:]]*DLL Name: //p' | tee /dev/stderr | grep -viqE '^(kernel32|msvcrt|user32|advapi32|ws2_32|ucrtbase|api-ms-win-[a-z0-9-]+)\\.dll$' && exit 1 || exit 0"
-  ${CMAKE_OBJDUMP} $<TARGET_FILE:aliasconv>)
+# The programs must run with no DLL beside them: they may import system DLLs only.
+foreach(program aliasconv aliascheck)
+  add_test(NAME ${program}_imports_system_dlls_only COMMAND sh -c
+    "\"$0\" -p \"$1\" | sed -n 's/^[[:space:]]*DLL Name: //p' | tee /dev/stderr | grep -viqE '^(kernel32|msvcrt|user32|advapi32|ws2_32|ucrtbase|api-ms-win-[a-z0-9-]+)\\.dll$' && exit 1 || exit 0"
+    ${CMAKE_OBJDUMP} $<TARGET_FILE:${program}>)
+endforeach()
 
 add_test(NAME unit COMMAND aliasconv_tests)
 add_test(NAME oom COMMAND aliasconv_oom_tests)
@@ -50,6 +52,12 @@ add_test(NAME e2e COMMAND ${ALIASCONV_E2E_RUNNER})
 set_tests_properties(e2e PROPERTIES ENVIRONMENT
   "ALIASCONV_COMMAND=${ALIASCONV_WINE} ${PROJECT_BINARY_DIR}/aliasconv.exe;ALIASCONV_PROGRAM_NAME=${program_name};ALIASCONV_TARGET=windows;ALIASCONV_WORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/e2e-work;ALIASCONV_SAME_AS=${linux_tests_dir}/e2e-work")
 list(APPEND wine_tests e2e)
+
+# The checker's cases against aliascheck.exe.
+add_test(NAME aliascheck_e2e COMMAND ${ALIASCONV_E2E_RUNNER})
+set_tests_properties(aliascheck_e2e PROPERTIES ENVIRONMENT
+  "ALIASCONV_COMMAND=${ALIASCONV_WINE} ${PROJECT_BINARY_DIR}/aliascheck.exe;ALIASCONV_TARGET=windows;ALIASCONV_CASES_DIR=${PROJECT_SOURCE_DIR}/tests/e2e/check-cases;ALIASCONV_WORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/check-e2e-work")
+list(APPEND wine_tests aliascheck_e2e)
 
 foreach(test ${wine_tests})
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${wine_environment})

@@ -79,6 +79,9 @@ unsigned CodePageForLocaleName(std::string_view locale) {
   return CodePageForCharset(charset);
 }
 
-void SetLeadBytes(const LeadByteSet& set) { detail::activeLeadBytes = set; }
+LeadByteSet CodePageLeadBytes(unsigned codePage) {
+  bool known = false;
+  return BuiltinLeadBytes(codePage, &known);
+}
 
-void InitLeadBytesFromSystem() { SetLeadBytes(LeadBytesForCodePage(SystemCodePage())); }
+LeadByteSet SystemLeadBytes() { return LeadBytesForCodePage(SystemCodePage()); }

@@ -1,5 +1,5 @@
-// The set of lead bytes: byte values that begin a two-byte character in the
-// active ANSI code page. Fixed once at start-up; tests may swap it.
+// The set of lead bytes: byte values that begin a two-byte character in an
+// ANSI code page. A run fixes its set once and hands it to every stage.
 #pragma once
 
 #include <array>
@@ -41,18 +41,12 @@ unsigned CodePageForCharset(std::string_view charset);
 /// 0 when it names none or one without two-byte characters.
 unsigned CodePageForLocaleName(std::string_view locale);
 
+/// The built-in ranges of one of the five two-byte code pages; the empty set
+/// for 0 and any other code page.
+LeadByteSet CodePageLeadBytes(unsigned codePage);
+
 /// The system's ANSI code page as the platform reports it (0 when it has none).
 unsigned SystemCodePage();
 
-namespace detail {
-inline LeadByteSet activeLeadBytes;
-}  // namespace detail
-
-/// The set in force for the run.
-inline const LeadByteSet& LeadBytes() { return detail::activeLeadBytes; }
-
-/// Fixes the set in force; called once at start-up (and by tests).
-void SetLeadBytes(const LeadByteSet& set);
-
-/// Reads the system's code page and fixes the set in force from it.
-void InitLeadBytesFromSystem();
+/// The lead bytes of the system's code page.
+LeadByteSet SystemLeadBytes();

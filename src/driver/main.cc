@@ -4,7 +4,8 @@
 #include "driver/run.h"
 
 int main(int argc, char** argv) {
-  InitLeadBytesFromSystem();
+  // Fixed once, before anything is read.
+  const LeadByteSet leads = SystemLeadBytes();
   std::set_new_handler(ExitOutOfMemory);
-  return RunAliasConv(argc, argv);
+  return RunAliasConv(argc, argv, leads);
 }

@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "driver/report_error.h"
+#include "common/report_error.h"
 #include "table/alias_table.h"
 
 namespace {
@@ -19,9 +19,9 @@ void WriteUsage(const char* programName) {
   std::fputs("Note: Comments will be lost.\n", stderr);
 }
 
-int Convert(const char* oldPath, const char* newPath) {
+int Convert(const char* oldPath, const char* newPath, const LeadByteSet& leads) {
   // The text area makes the table large: keep it off the stack.
-  std::unique_ptr<CAliasTable> table(new (std::nothrow) CAliasTable);
+  std::unique_ptr<CAliasTable> table(new (std::nothrow) CAliasTable(leads));
   if (!table) {
     ReportError("not enough memory");
     return 1;
@@ -47,10 +47,10 @@ void ExitOutOfMemory() {
   std::exit(1);
 }
 
-int RunAliasConv(int argc, const char* const* argv) {
+int RunAliasConv(int argc, const char* const* argv, const LeadByteSet& leads) {
   if (argc != 3) {
     WriteUsage(argc > 0 && argv[0] != nullptr ? argv[0] : "aliasconv");
     return 1;
   }
-  return Convert(argv[1], argv[2]);
+  return Convert(argv[1], argv[2], leads);
 }

@@ -33,8 +33,7 @@ class ByteSet {
 inline constexpr ByteSet kSpecialSet(kSpecialBytes);
 
 template <class Out>
-void EscapeInto(Out& out, std::string_view text, const ByteSet& special) {
-  const LeadByteSet& leads = LeadBytes();
+void EscapeInto(Out& out, std::string_view text, const ByteSet& special, const LeadByteSet& leads) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char b = text[i];
     if (leads.Contains(b)) {
@@ -49,12 +48,12 @@ void EscapeInto(Out& out, std::string_view text, const ByteSet& special) {
 }
 
 template <class Out>
-void QuoteInto(Out& out, std::string_view token) {
+void QuoteInto(Out& out, std::string_view token, const LeadByteSet& leads) {
   // A mail address is written as it stands.
-  if (CharFind(token, kAtSign) != std::string_view::npos) {
+  if (CharFind(token, kAtSign, leads) != std::string_view::npos) {
     out += token;
   } else {
-    EscapeInto(out, token, kSpecialSet);
+    EscapeInto(out, token, kSpecialSet, leads);
   }
 }
 
@@ -62,18 +61,19 @@ void QuoteInto(Out& out, std::string_view token) {
 /// each ended by CR LF.
 template <class Out>
 void LayOut(const CAliasTable& table, Out& out) {
+  const LeadByteSet& leads = table.LeadBytes();
   for (std::size_t alias = 0; alias < table.Names().size(); ++alias) {
     const CStringArraySlice members = table.Members(alias);
     const std::size_t nameStart = out.size();
-    QuoteInto(out, table.Names()[alias]);
+    QuoteInto(out, table.Names()[alias], leads);
     const std::size_t nameSize = out.size() - nameStart;
     if (nameSize < kNameWidth) out.append(kNameWidth - nameSize, ' ');
     out += ':';
-    QuoteInto(out, members[0]);
+    QuoteInto(out, members[0], leads);
     out += kLineEnd;
     for (std::size_t m = 1; m < members.size(); ++m) {
       out += kContinuation;
-      QuoteInto(out, members[m]);
+      QuoteInto(out, members[m], leads);
       out += kLineEnd;
     }
   }

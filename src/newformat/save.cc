@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/report_error.h"
+#include "common/report_error.h"
 #include "newformat/layout.h"
 #include "newformat/new_file.h"
 

@@ -1,18 +1,59 @@
 // The old format's byte rules: drops blanks, tabs, comments and escape
 // backslashes, joins continuation lines and drops empty ones, in one pass
 // with no look-ahead, straight into a fixed text area.
+//
+// An observer sees which rule took each byte, so that a checker can say
+// where the text came from without a second copy of the rules; the
+// converter's observer does nothing and costs nothing.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "common/lead_bytes.h"
 
-class TextNormaliser {
+/// The rule that took a byte.
+enum class NormaliserRule {
+  kCommentEnd,    // a line feed that ends a comment (stored or dropped)
+  kSecondByte,    // stored as the second byte of a character
+  kLeadByte,      // stored as a lead byte
+  kEscaped,       // stored after a backslash
+  kBackslash,     // a backslash that escapes the next byte
+  kBlank,         // a blank or tab, dropped
+  kCommentStart,  // a number sign that starts a comment
+  kLineFeed,      // a line feed (stored or dropped)
+  kJoin,          // a comma or colon that took the place of the last line feed
+  kOrdinary,      // any other byte, stored
+  kFinalLineFeed, // the line feed that ends a text whose last line had none
+};
+
+/// What the converter observes: nothing.
+struct NoObserver {
+  /// The rules may be sped past runs of dropped bytes.
+  static constexpr bool kSkipsDroppedRuns = true;
+  /// A byte went through a rule; at is where it was stored, or npos.
+  void Took(NormaliserRule, char, std::size_t) {}
+  /// count bytes of a comment's body were dropped (never a line feed).
+  void SkippedComment(std::size_t) {}
+  /// The capacity was checked with count bytes stored.
+  void CheckedCapacity(std::size_t) {}
+};
+
+template <class Observer>
+class BasicTextNormaliser {
  public:
   /// Writes into area[0..size); at most size - 1 bytes are ever stored, so
   /// the terminating zero always fits.
-  TextNormaliser(char* area, std::size_t size, const LeadByteSet& leads);
+  BasicTextNormaliser(char* area, std::size_t size, const LeadByteSet& leads,
+                      Observer observer = {})
+      : m_area(area),
+        m_limit(size - 1),
+        m_leads(leads),
+        m_canSkipDropped(Observer::kSkipsDroppedRuns && !leads.Contains(kBlank) &&
+                         !leads.Contains(kTab) && !leads.Contains(kLineFeed) &&
+                         !leads.Contains(kNumberSign)),
+        m_observer(observer) {}
 
   /// Handles bytes as the text-mode input delivers them. False once the text
   /// no longer fits; nothing is then stored past the area.
@@ -25,22 +66,183 @@ class TextNormaliser {
   std::size_t StoredCount() const { return m_count; }
 
   /// True when a zero byte was stored (one inside a comment never is).
-  bool HoldsZeroByte() const;
+  bool HoldsZeroByte() const { return std::memchr(m_area, '\0', m_count) != nullptr; }
+
+  Observer& GetObserver() { return m_observer; }
 
  private:
+  static constexpr char kTab = '\t';
+  static constexpr char kLineFeed = '\n';
+  static constexpr char kBlank = ' ';
+  static constexpr char kNumberSign = '#';
+  static constexpr char kComma = ',';
+  static constexpr char kColon = ':';
+  static constexpr char kBackslash = '\\';
+  static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+
+  static bool IsDelimiter(char b) { return b == kComma || b == kColon; }
+  // The bytes a run of dropped input can begin with.
+  static bool MayBeDropped(char b) {
+    return b == kBlank || b == kTab || b == kLineFeed || b == kNumberSign;
+  }
+
   bool Step(char b);
-  bool Store(char b);
-  bool Full() const { return m_count >= m_limit; }
+  bool Store(NormaliserRule rule, char b);
+  bool Full() {
+    m_observer.CheckedCapacity(m_count);
+    return m_count >= m_limit;
+  }
   bool DropsLineFeed() const;
   std::size_t SkipComment(std::string_view bytes);
   std::size_t SkipDropped(std::string_view bytes);
+  bool Drop(NormaliserRule rule, char b) {
+    m_observer.Took(rule, b, kNowhere);
+    return true;
+  }
 
   char* m_area;
   std::size_t m_limit;
   const LeadByteSet& m_leads;
   const bool m_canSkipDropped;
+  Observer m_observer;
   std::size_t m_count = 0;
   bool m_comment = false;
   bool m_escape = false;
   bool m_secondByte = false;
 };
+
+using TextNormaliser = BasicTextNormaliser<NoObserver>;
+
+template <class Observer>
+bool BasicTextNormaliser<Observer>::Feed(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (m_comment || MayBeDropped(bytes[i])) {
+      i += m_comment ? SkipComment(bytes.substr(i)) : SkipDropped(bytes.substr(i));
+      if (i == bytes.size()) break;
+    }
+    if (!Step(bytes[i])) return false;
+    ++i;
+  }
+  return true;
+}
+
+// Comment bodies can be most of a large file: jump to the line feed at once.
+template <class Observer>
+std::size_t BasicTextNormaliser<Observer>::SkipComment(std::string_view bytes) {
+  const void* lineFeed = std::memchr(bytes.data(), kLineFeed, bytes.size());
+  const std::size_t body =
+      lineFeed == nullptr
+          ? bytes.size()
+          : static_cast<std::size_t>(static_cast<const char*>(lineFeed) - bytes.data());
+  m_observer.SkippedComment(body);
+  return body;
+}
+
+// A large old file is mostly comments, blanks and empty lines: pass over what
+// the rules would drop without a trace, without going through every rule.
+// Nothing is stored here, so whether a line feed drops stays the same
+// throughout; a bare line feed must also pass the capacity check, the one
+// that ends a comment need not.
+template <class Observer>
+std::size_t BasicTextNormaliser<Observer>::SkipDropped(std::string_view bytes) {
+  if constexpr (!Observer::kSkipsDroppedRuns) {
+    return 0;
+  } else {
+    if (!m_canSkipDropped || m_escape || m_secondByte || bytes.empty()) return 0;
+    if (!MayBeDropped(bytes.front())) return 0;
+    const bool lineFeedDrops = DropsLineFeed();
+    const bool full = m_count >= m_limit;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      const char b = bytes[i];
+      if (b == kBlank || b == kTab || (b == kLineFeed && lineFeedDrops && !full)) {
+        ++i;
+        continue;
+      }
+      if (b != kNumberSign) break;
+      m_comment = true;
+      i += 1 + SkipComment(bytes.substr(i + 1));
+      if (i == bytes.size() || !lineFeedDrops) break;
+      m_comment = false;
+      ++i;
+    }
+    return i;
+  }
+}
+
+// One byte through the rules, first match wins; the order is the format.
+template <class Observer>
+bool BasicTextNormaliser<Observer>::Step(char b) {
+  using Rule = NormaliserRule;
+  if (m_comment) {
+    if (b != kLineFeed) return true;
+    m_comment = false;
+    return DropsLineFeed() ? Drop(Rule::kCommentEnd, b) : Store(Rule::kCommentEnd, b);
+  }
+  if (m_secondByte) {
+    m_secondByte = false;
+    return Store(Rule::kSecondByte, b);
+  }
+  if (m_leads.Contains(b)) {
+    m_escape = false;
+    m_secondByte = true;
+    return Store(Rule::kLeadByte, b);
+  }
+  if (m_escape) {
+    m_escape = false;
+    return Store(Rule::kEscaped, b);
+  }
+  switch (b) {
+    case kBackslash:
+      m_escape = true;
+      return Drop(Rule::kBackslash, b);
+    case kBlank:
+    case kTab:
+      return Drop(Rule::kBlank, b);
+    case kNumberSign:
+      m_comment = true;
+      return Drop(Rule::kCommentStart, b);
+    default:
+      break;
+  }
+  // Checked before deciding, so even a byte that would be dropped or would
+  // only overwrite fails once the area is full.
+  if (Full()) return false;
+  if (b == kLineFeed) return DropsLineFeed() ? Drop(Rule::kLineFeed, b) : Store(Rule::kLineFeed, b);
+  if (IsDelimiter(b) && m_count > 0 && m_area[m_count - 1] == kLineFeed) {
+    m_area[m_count - 1] = b;
+    m_observer.Took(Rule::kJoin, b, m_count - 1);
+    return true;
+  }
+  return Store(Rule::kOrdinary, b);
+}
+
+// True when a line feed here would end no definition: nothing stored yet, or
+// the definition goes on (comma, colon) or the line already ended.
+template <class Observer>
+bool BasicTextNormaliser<Observer>::DropsLineFeed() const {
+  if (m_count == 0) return true;
+  const char last = m_area[m_count - 1];
+  return last == kLineFeed || IsDelimiter(last);
+}
+
+template <class Observer>
+bool BasicTextNormaliser<Observer>::Store(NormaliserRule rule, char b) {
+  if (Full()) return false;
+  m_observer.Took(rule, b, m_count);
+  m_area[m_count++] = b;
+  return true;
+}
+
+template <class Observer>
+bool BasicTextNormaliser<Observer>::Finish() {
+  if (m_count > 0 && m_area[m_count - 1] != kLineFeed &&
+      !Store(NormaliserRule::kFinalLineFeed, kLineFeed)) {
+    return false;
+  }
+  m_area[m_count] = '\0';
+  return true;
+}
+
+extern template class BasicTextNormaliser<NoObserver>;

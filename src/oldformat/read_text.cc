@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "common/lead_bytes.h"
-#include "driver/report_error.h"
+#include "common/report_error.h"
 #include "oldformat/text_mode_input.h"
 #include "table/alias_table.h"
 
@@ -47,7 +47,7 @@ int CAliasTable::ReadText(const char* path) {
     ReportError("can't open %s", path);
     return 0;
   }
-  TextNormaliser normaliser(m_text, kTextSize, LeadBytes());
+  TextNormaliser normaliser(m_text, kTextSize, m_leads);
   TextModeInput input(normaliser);
   std::array<char, kReadBlockSize> block;
   bool fits = true;
@@ -70,5 +70,5 @@ int CAliasTable::ReadText(const char* path) {
 }
 
 int CAliasTable::ReadTextBytes(std::string_view oldFile, const char* path) {
-  return ReportNormaliseResult(NormaliseOldFile(oldFile, m_text, kTextSize, LeadBytes()), path);
+  return ReportNormaliseResult(NormaliseOldFile(oldFile, m_text, kTextSize, m_leads), path);
 }

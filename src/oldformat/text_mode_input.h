@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "oldformat/normaliser.h"
@@ -11,9 +12,10 @@
 /// Bytes read from the old file at a time.
 constexpr std::size_t kReadBlockSize = 64 * 1024;
 
-class TextModeInput {
+template <class Normaliser>
+class BasicTextModeInput {
  public:
-  explicit TextModeInput(TextNormaliser& out) : m_out(out) {}
+  explicit BasicTextModeInput(Normaliser& out) : m_out(out) {}
 
   /// Passes the next block of raw file bytes on. False when the normaliser
   /// overflows.
@@ -27,14 +29,73 @@ class TextModeInput {
   bool Finish();
 
  private:
-  TextNormaliser& m_out;
+  static constexpr char kLineFeed = '\n';
+  static constexpr char kCarriageReturn = '\r';
+  static constexpr char kEndOfFile = '\x1A';
+  static constexpr std::string_view kLoneCarriageReturn{"\r", 1};
+
+  Normaliser& m_out;
   bool m_pendingCarriageReturn = false;
   bool m_ended = false;
 };
 
+using TextModeInput = BasicTextModeInput<TextNormaliser>;
+
+template <class Normaliser>
+bool BasicTextModeInput<Normaliser>::Feed(std::string_view raw) {
+  if (m_ended) return true;
+  if (const void* eof = std::memchr(raw.data(), kEndOfFile, raw.size())) {
+    raw = raw.substr(0, static_cast<std::size_t>(static_cast<const char*>(eof) - raw.data()));
+    m_ended = true;
+  }
+  if (m_pendingCarriageReturn) {
+    if (raw.empty() && !m_ended) return true;
+    m_pendingCarriageReturn = false;
+    if ((raw.empty() || raw.front() != kLineFeed) && !m_out.Feed(kLoneCarriageReturn)) {
+      return false;
+    }
+  }
+  std::size_t start = 0;
+  for (std::size_t i = raw.find(kCarriageReturn); i != std::string_view::npos;
+       i = raw.find(kCarriageReturn, i + 1)) {
+    if (i + 1 == raw.size()) {
+      // Whether this one is dropped depends on the next block.
+      if (!m_out.Feed(raw.substr(start, i - start))) return false;
+      if (m_ended) return m_out.Feed(kLoneCarriageReturn);
+      m_pendingCarriageReturn = true;
+      return true;
+    }
+    if (raw[i + 1] == kLineFeed) {
+      if (!m_out.Feed(raw.substr(start, i - start))) return false;
+      start = i + 1;
+    }
+  }
+  return m_out.Feed(raw.substr(start));
+}
+
+template <class Normaliser>
+bool BasicTextModeInput<Normaliser>::Finish() {
+  if (m_pendingCarriageReturn) {
+    m_pendingCarriageReturn = false;
+    if (!m_out.Feed(kLoneCarriageReturn)) return false;
+  }
+  return m_out.Finish();
+}
+
 enum class NormaliseResult { kText, kOverflow, kZeroByte };
 
-/// Normalises a whole old file held in memory into area[0..size), passing it
+/// Normalises a whole old file held in memory through normaliser, passing it
 /// on in blocks as a file is read. An overflow anywhere wins over a zero byte.
+template <class Normaliser>
+NormaliseResult NormaliseBlocks(std::string_view oldFile, Normaliser& normaliser) {
+  BasicTextModeInput<Normaliser> input(normaliser);
+  for (std::size_t at = 0; at < oldFile.size() && !input.Ended(); at += kReadBlockSize) {
+    if (!input.Feed(oldFile.substr(at, kReadBlockSize))) return NormaliseResult::kOverflow;
+  }
+  if (!input.Finish()) return NormaliseResult::kOverflow;
+  return normaliser.HoldsZeroByte() ? NormaliseResult::kZeroByte : NormaliseResult::kText;
+}
+
+/// NormaliseBlocks into area[0..size) with the converter's normaliser.
 NormaliseResult NormaliseOldFile(std::string_view oldFile, char* area, std::size_t size,
                                  const LeadByteSet& leads);

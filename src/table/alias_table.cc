@@ -4,13 +4,13 @@
 #include <cstring>
 #include <new>
 
-#include "driver/report_error.h"
-#include "table/split_tokens.h"
+#include "common/report_error.h"
+#include "table/definition.h"
 
 void CAliasTable::RemoveAll() {
   m_names.clear();
   m_members.clear();
-  m_memberLists.reset();
+  m_memberListEnds.reset();
   m_memberListCount = 0;
 }
 
@@ -52,26 +52,28 @@ int CAliasTable::ParseText(const char* path) {
     // Up to the line feed, or to a zero byte that ends the text inside the line.
     const std::string_view text(line, lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - line)
                                                           : std::strlen(line));
-    if (text.find(':') == std::string_view::npos) {
-      ReportError("<:> missing:\n\n%s\n(%s)\n", line, path);
-      return 0;
-    }
-    if (SplitTokens(tokens, text, ":,") < 2) {
-      ReportError("format error at:\n\n%s\n\n", line);
-      return 0;
+    switch (SplitDefinition(text, tokens, m_leads)) {
+      case Definition::kAlias:
+        break;
+      case Definition::kNoColon:
+        ReportError("<:> missing:\n\n%s\n(%s)\n", line, path);
+        return 0;
+      case Definition::kNoMember:
+        ReportError("format error at:\n\n%s\n\n", line);
+        return 0;
     }
     m_names.push_back(tokens[0]);
     // Creating the first member list makes room for every line's; it is the
     // one allocation whose failure Load reports in words.
-    if (!m_memberLists) {
-      m_memberLists.reset(new (std::nothrow) std::uint32_t[lines]);
-      if (!m_memberLists) {
+    if (!m_memberListEnds) {
+      m_memberListEnds.reset(new (std::nothrow) std::uint32_t[lines]);
+      if (!m_memberListEnds) {
         ReportError("not enough memory");
         return 0;
       }
     }
     m_members.AppendFrom(tokens, 1);
-    m_memberLists[m_memberListCount++] = static_cast<std::uint32_t>(m_members.size());
+    m_memberListEnds[m_memberListCount++] = static_cast<std::uint32_t>(m_members.size());
     line = next;
   }
   return 1;

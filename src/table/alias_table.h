@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/lead_bytes.h"
 #include "table/string_array.h"
 
 class CAliasTable {
@@ -14,8 +15,9 @@ class CAliasTable {
   /// Size of the text area, its terminating zero included.
   static constexpr std::size_t kTextSize = 32000;
 
-  /// An empty table.
-  CAliasTable() = default;
+  /// An empty table that reads and writes two-byte characters by leads (by
+  /// default none: every byte is a character).
+  explicit CAliasTable(const LeadByteSet& leads = {}) : m_leads(leads) {}
   virtual ~CAliasTable() = default;
   CAliasTable(const CAliasTable&) = delete;
   CAliasTable& operator=(const CAliasTable&) = delete;
@@ -35,10 +37,6 @@ class CAliasTable {
   /// reporting the failure.
   int ReadText(const char* path);
 
-  /// ReadText over bytes in memory; it fails only by overflow or a zero
-  /// byte (path names the old file in messages).
-  int ReadTextBytes(std::string_view oldFile, const char* path);
-
   /// Writes the table to path in the new format. 1 on success; 0 after
   /// reporting the failure, with any existing file at path left alone when
   /// it could not be opened.
@@ -49,34 +47,42 @@ class CAliasTable {
 
   /// The token as it is written: unchanged when it holds an at sign, else
   /// escaped with the writer's special set.
-  static std::string Quote(std::string_view token);
+  static std::string Quote(std::string_view token, const LeadByteSet& leads);
 
   /// Appends text to out with a backslash before every byte of special; the
   /// two bytes of a character are copied unchanged.
-  static void Escape(std::string& out, std::string_view text, std::string_view special);
+  static void Escape(std::string& out, std::string_view text, std::string_view special,
+                     const LeadByteSet& leads);
+
+  /// The lead bytes the table reads and writes with.
+  const LeadByteSet& LeadBytes() const { return m_leads; }
 
   const CStringArray& Names() const { return m_names; }
   CStringArraySlice Members(std::size_t alias) const {
-    const std::size_t first = alias == 0 ? 0 : m_memberLists[alias - 1];
-    return m_members.Slice(first, m_memberLists[alias] - first);
+    const std::size_t first = alias == 0 ? 0 : m_memberListEnds[alias - 1];
+    return m_members.Slice(first, m_memberListEnds[alias] - first);
   }
   std::size_t MemberListCount() const { return m_memberListCount; }
 
-  /// The normalised text as ReadText left it, up to its terminating zero.
-  std::string_view NormalisedText() const;
-
  private:
+  // ReadText over bytes in memory; it fails only by overflow or a zero byte
+  // (path names the old file in messages).
+  int ReadTextBytes(std::string_view oldFile, const char* path);
+  // The normalised text as ReadText left it, up to its terminating zero.
+  std::string_view NormalisedText() const;
   int ParseText(const char* path);
   std::size_t NewFormatSize() const;
-  static std::size_t QuotedSize(std::string_view token);
+  static std::size_t QuotedSize(std::string_view token, const LeadByteSet& leads);
 
+  LeadByteSet m_leads;
   char m_text[kTextSize];
   CStringArray m_names;
   // Every alias's members end to end: thousands of small aliases then cost
   // a few blocks of memory, not one each.
   CStringArray m_members;
-  // Member list i is m_members from where list i - 1 ends to m_memberLists[i].
-  // Room for every line's list is made when the first list is created.
-  std::unique_ptr<std::uint32_t[]> m_memberLists;
+  // Member list i is m_members from where list i - 1 ends to
+  // m_memberListEnds[i]. Room for every line's list is made when the first
+  // list is created.
+  std::unique_ptr<std::uint32_t[]> m_memberListEnds;
   std::size_t m_memberListCount = 0;
 };

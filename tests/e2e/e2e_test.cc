@@ -3,6 +3,7 @@
 //
 // A case folder holds:
 //   old              the old file, copied to old.txt (absent: no old file)
+//   input.NAME       further files, copied to NAME
 //   new.before       copied to new.txt before the run (absent: no new file)
 //   args             the arguments, one per line (absent: old.txt and new.txt)
 //   locale           the locales to run the case under, one per line, each
@@ -15,6 +16,7 @@
 //   expected.status  the exit status (absent: 0)
 //   expected.stderr  standard error; {prog} stands for the program's name
 //                    (absent: nothing)
+//   expected.stdout  standard output (absent: nothing)
 //   expected.new     new.txt afterwards (absent: as before the run)
 //   expected.old     old.txt afterwards (absent: unchanged)
 //   expected.X.LOCALE  replaces expected.X for the run under LOCALE, e.g.
@@ -32,6 +34,7 @@
 //                           stream, so every line feed of expected.stderr is
 //                           expected as CR LF, and posix-only cases are skipped
 //   ALIASCONV_WORK_DIR      WORK (default: e2e-work in this build)
+//   ALIASCONV_CASES_DIR     the case folders (default: those of aliasconv)
 //   ALIASCONV_SAME_AS       the WORK of a run on another platform: old.txt
 //                           and new.txt must come out byte for byte as there
 #include <gtest/gtest.h>
@@ -110,6 +113,13 @@ bool ForWindows() { return Environment("ALIASCONV_TARGET", "") == "windows"; }
 
 fs::path WorkDir() { return Environment("ALIASCONV_WORK_DIR", ALIASCONV_WORK_DIR); }
 
+fs::path CasesDir() { return Environment("ALIASCONV_CASES_DIR", ALIASCONV_CASES_DIR); }
+
+// Standard output and error are text streams: CR LF line ends on Windows.
+std::string AsTextStream(std::string text) {
+  return ForWindows() ? ReplaceAll(std::move(text), "\n", "\r\n") : text;
+}
+
 bool IsBuiltInLocale(const std::string& locale) {
   return locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0;
 }
@@ -126,7 +136,7 @@ std::optional<std::string> Expected(const fs::path& caseDir, const CaseRun& run,
 
 std::vector<CaseRun> CaseRuns() {
   std::vector<CaseRun> runs;
-  for (const fs::directory_entry& entry : fs::directory_iterator(ALIASCONV_CASES_DIR)) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(CasesDir())) {
     if (!entry.is_directory()) continue;
     const std::string name = entry.path().filename().string();
     const std::optional<std::string> locales = ReadFileIfPresent(entry.path() / "locale");
@@ -160,7 +170,7 @@ class EndToEnd : public testing::TestWithParam<CaseRun> {};
 
 TEST_P(EndToEnd, Case) {
   const CaseRun& run = GetParam();
-  const fs::path caseDir = fs::path(ALIASCONV_CASES_DIR) / run.name;
+  const fs::path caseDir = CasesDir() / run.name;
   if (ForWindows()) {
     if (const std::optional<std::string> why = ReadFileIfPresent(caseDir / "posix-only")) {
       GTEST_SKIP() << "POSIX only: " << *why;
@@ -176,6 +186,10 @@ TEST_P(EndToEnd, Case) {
   fs::remove_all(work);
   fs::create_directories(work);
   CopyIfPresent(caseDir / "old", work / "old.txt");
+  for (const fs::directory_entry& entry : fs::directory_iterator(caseDir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("input.", 0) == 0) CopyIfPresent(entry.path(), work / name.substr(6));
+  }
   CopyIfPresent(caseDir / "new.before", work / "new.txt");
 
   std::string command = "cd ";
@@ -196,11 +210,11 @@ TEST_P(EndToEnd, Case) {
 
   const std::string status = Expected(caseDir, run, "status").value_or("0");
   EXPECT_EQ(WEXITSTATUS(raw), std::stoi(status)) << command;
-  EXPECT_EQ(ReadFileIfPresent(work / "stdout.out").value_or("?"), "");
-  std::string stderrText =
-      ReplaceAll(Expected(caseDir, run, "stderr").value_or(""), "{prog}", ProgramName());
-  if (ForWindows()) stderrText = ReplaceAll(stderrText, "\n", "\r\n");
-  EXPECT_EQ(ReadFileIfPresent(work / "stderr.out"), stderrText);
+  EXPECT_EQ(ReadFileIfPresent(work / "stdout.out"),
+            AsTextStream(Expected(caseDir, run, "stdout").value_or("")));
+  EXPECT_EQ(ReadFileIfPresent(work / "stderr.out"),
+            AsTextStream(ReplaceAll(Expected(caseDir, run, "stderr").value_or(""), "{prog}",
+                                    ProgramName())));
 
   const std::optional<std::string> expectedNew = Expected(caseDir, run, "new");
   EXPECT_EQ(ReadFileIfPresent(work / "new.txt"),

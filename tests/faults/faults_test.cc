@@ -96,11 +96,10 @@ class Faults : public testing::Test {
 // What the program must do with these bytes: the same as the in-memory
 // conversion under the system's lead bytes.
 Expected ConvertInMemory(const std::string& oldFile) {
-  auto table = std::make_unique<CAliasTable>();
+  auto table = std::make_unique<CAliasTable>(SystemLeadBytes());
   std::string newFile;
   testing::internal::CaptureStderr();
-  const int result = ConvertBytes(*table, oldFile, LeadBytesForCodePage(SystemCodePage()),
-                                  "old.txt", newFile);
+  const int result = ConvertBytes(*table, oldFile, "old.txt", newFile);
   return {result ? 0 : 1, testing::internal::GetCapturedStderr(), newFile};
 }
 

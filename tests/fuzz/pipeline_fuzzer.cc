@@ -1,6 +1,7 @@
 // The whole conversion over one input: its first byte picks the code page,
 // the rest is the old file. Checks the normalised text, the loaded table and
-// the new file's layout, and that a failure is reported in one known message.
+// the new file's layout, that a failure is reported in one known message,
+// and that the checker finds an error exactly when the conversion fails.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/file_check.h"
 #include "driver/convert_bytes.h"
 #include "fuzz_check.h"
 #include "oldformat/text_mode_input.h"
@@ -128,9 +130,33 @@ void CheckMessage(std::string_view message, const Normalised& whole) {
   }
 }
 
+// The checker reads as the converter does: an error exactly when the
+// conversion fails, and otherwise the aliases, members and text it writes.
+void CheckChecker(std::string_view oldFile, const LeadByteSet& leads, int result,
+                  const CAliasTable& table, const Normalised& whole) {
+  CheckSettings settings;
+  settings.keepAliases = true;
+  const FileCheck check = CheckOldBytes(oldFile, leads, settings);
+  FUZZ_CHECK((check.errors > 0) == (result == 0));
+  if (!result) return;
+  FUZZ_CHECK(check.textBytes == whole.text.size());
+  FUZZ_CHECK(check.aliasCount == table.Names().size());
+  FUZZ_CHECK(check.aliases.size() == table.Names().size());
+  std::size_t members = 0;
+  for (std::size_t alias = 0; alias < check.aliases.size(); ++alias) {
+    FUZZ_CHECK(check.aliases[alias].name == table.Names()[alias]);
+    const CStringArraySlice written = table.Members(alias);
+    FUZZ_CHECK(check.aliases[alias].members.size() == written.size());
+    for (std::size_t m = 0; m < written.size(); ++m) {
+      FUZZ_CHECK(check.aliases[alias].members[m] == written[m]);
+    }
+    members += written.size();
+  }
+  FUZZ_CHECK(check.memberCount == members);
+}
+
 // Runs the conversion with its messages caught in memory.
-int ConvertCatchingMessages(CAliasTable& table, std::string_view oldFile,
-                            const LeadByteSet& leads, std::string& newFile,
+int ConvertCatchingMessages(CAliasTable& table, std::string_view oldFile, std::string& newFile,
                             std::string& message) {
   char* buffer = nullptr;
   std::size_t length = 0;
@@ -138,7 +164,7 @@ int ConvertCatchingMessages(CAliasTable& table, std::string_view oldFile,
   FUZZ_CHECK(sink != nullptr);
   std::FILE* const savedStderr = stderr;
   stderr = sink;
-  const int result = ConvertBytes(table, oldFile, leads, kPath.data(), newFile);
+  const int result = ConvertBytes(table, oldFile, kPath.data(), newFile);
   stderr = savedStderr;
   std::fclose(sink);
   message.assign(buffer, length);
@@ -169,11 +195,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::ReferenceText smallReference = fuzz::ReferenceNormalise(oldFile, chunk, leads);
   FUZZ_CHECK(smallReference.fits == small.fits && smallReference.text == small.text);
 
-  auto table = std::make_unique<CAliasTable>();
+  auto table = std::make_unique<CAliasTable>(leads);
   std::string newFile;
   std::string message;
-  const int result = ConvertCatchingMessages(*table, oldFile, leads, newFile, message);
-  FUZZ_CHECK(LeadBytes().IsEmpty());
+  const int result = ConvertCatchingMessages(*table, oldFile, newFile, message);
+  CheckChecker(oldFile, leads, result, *table, whole);
   if (!result) {
     CheckMessage(message, whole);
     return 0;

@@ -15,7 +15,7 @@ namespace {
 void CheckEscape(std::string_view text, std::string_view special, const LeadByteSet& leads) {
   const std::string before = "kept";
   std::string out = before;
-  CAliasTable::Escape(out, text, special);
+  CAliasTable::Escape(out, text, special, leads);
   FUZZ_CHECK(out.compare(0, before.size(), before) == 0);
   const std::string_view escaped = std::string_view(out).substr(before.size());
   FUZZ_CHECK(escaped.size() == text.size() + fuzz::CountOneByteCharsIn(text, special, leads));
@@ -30,10 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   const LeadByteSet leads = fuzz::CodePageLeadBytes(data[0]);
   const std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
-  SetLeadBytes(leads);
   const std::size_t specialCount = data[1] % 8;
   if (specialCount == 0 || rest.size() < specialCount) {
-    fuzz::CheckWrittenToken(CAliasTable::Quote(rest), rest, leads);
+    fuzz::CheckWrittenToken(CAliasTable::Quote(rest, leads), rest, leads);
     return 0;
   }
   // The backslash belongs to every set, or the escaped form could not be read back.

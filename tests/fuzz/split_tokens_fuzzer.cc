@@ -38,9 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const LeadByteSet leads = fuzz::CodePageLeadBytes(data[0]);
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  SetLeadBytes(leads);
   CStringArray tokens = {"left over"};
-  const int count = SplitTokens(tokens, text, ":,");
+  const int count = SplitTokens(tokens, text, ":,", leads);
   FUZZ_CHECK(count == static_cast<int>(tokens.size()));
   for (const std::string_view token : tokens) {
     FUZZ_CHECK(!token.empty());

@@ -43,7 +43,7 @@ TEST(OutOfMemory, NeverTruncatesTheNewFile) {
     WriteFile(newPath, before);
     testing::internal::CaptureStderr();
     FailAllocationsAfter(allowed);
-    const int status = RunAliasConv(3, argv);
+    const int status = RunAliasConv(3, argv, {});
     StopFailingAllocations();
     const std::string message = testing::internal::GetCapturedStderr();
     if (status == 0) {

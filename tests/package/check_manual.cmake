@@ -1,6 +1,8 @@
-# The manual page renders without a groff warning and names every message the
-# program can write.
+# A manual page renders without a groff warning and names what its program
+# offers: every message the converter can write, or, given HELP_SOURCE, every
+# option of the help text in that source file.
 # Usage: cmake -DGROFF=groff -DPAGE=aliasconv.1 -DSOURCE_DIR=... -P check_manual.cmake
+#        cmake -DGROFF=groff -DPAGE=aliascheck.1 -DHELP_SOURCE=.../check_run.cc -P check_manual.cmake
 if(NOT GROFF)
   message("groff not found: the manual page is not checked")
   return()
@@ -18,6 +20,38 @@ execute_process(
   COMMAND ${GROFF} -man -Tascii -P-cbou ${PAGE}
   OUTPUT_VARIABLE page)
 string(REGEX REPLACE "[ \n]+" " " page "${page}")
+
+function(require_in_page what pieces)
+  foreach(piece ${pieces})
+    string(FIND "${page}" "${piece}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "the manual page does not mention the ${what} \"${piece}\"")
+    endif()
+  endforeach()
+endfunction()
+
+if(HELP_SOURCE)
+  # The help text's option lines are string literals such as
+  # "  -c, --code-page N  read ..." : the options stand before the two blanks
+  # that open the description.
+  file(STRINGS ${HELP_SOURCE} lines REGEX "^ *\"  +-")
+  set(options "")
+  foreach(line ${lines})
+    string(REGEX MATCH "^ *\" +(-[^ ]*( -[^ ]*| [A-Z]+)*)" column "${line}")
+    string(REGEX MATCHALL "--?[a-z][-a-z]*" lineOptions "${CMAKE_MATCH_1}")
+    list(APPEND options ${lineOptions})
+  endforeach()
+  if(NOT options)
+    message(FATAL_ERROR "no option line found in the help text of ${HELP_SOURCE}")
+  endif()
+  foreach(option ${options})
+    # Whole: "-c" inside "--code-page" does not count.
+    if(NOT page MATCHES "(^|[^-a-zA-Z])${option}([^-a-zA-Z]|$)")
+      message(FATAL_ERROR "the manual page does not mention the option \"${option}\"")
+    endif()
+  endforeach()
+  return()
+endif()
 
 # The messages are the literal texts of ReportError and of the usage's fputs
 # calls; each piece between "%s" and escapes must stand in the page.
@@ -37,9 +71,4 @@ list(REMOVE_DUPLICATES pieces)
 if(NOT pieces)
   message(FATAL_ERROR "no message found in ${SOURCE_DIR}/src")
 endif()
-foreach(piece ${pieces})
-  string(FIND "${page}" "${piece}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "the manual page does not mention the message text \"${piece}\"")
-  endif()
-endforeach()
+require_in_page("message text" "${pieces}")

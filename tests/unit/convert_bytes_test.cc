@@ -4,18 +4,12 @@
 
 #include <string>
 
-#include "code_page.h"
 
 namespace {
 
-LeadByteSet CodePage(unsigned codePage) {
-  bool known = false;
-  return BuiltinLeadBytes(codePage, &known);
-}
-
 // The same bytes under two code pages: in 932 the 0x5C after 0x95 is the
 // second byte of a character, elsewhere it escapes the colon after it.
-TEST(ConvertBytes, HonoursTheGivenLeadBytes) {
+TEST(ConvertBytes, HonoursTheTablesLeadBytes) {
   const struct {
     unsigned codePage;
     std::string oldFile;
@@ -29,16 +23,14 @@ TEST(ConvertBytes, HonoursTheGivenLeadBytes) {
       {949, "x\n", 0, "unchanged", "<:> missing:\n\nx\n(in memory)\n"},
       {1361, std::string(32000, 'x'), 0, "unchanged", "alias data buffer overflow"},
   };
-  ScopedCodePage inForce(950);
   for (const auto& c : cases) {
-    CAliasTable table;
+    CAliasTable table(CodePageLeadBytes(c.codePage));
     std::string newFile = "unchanged";
     testing::internal::CaptureStderr();
-    const int result = ConvertBytes(table, c.oldFile, CodePage(c.codePage), "in memory", newFile);
+    const int result = ConvertBytes(table, c.oldFile, "in memory", newFile);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.codePage;
     EXPECT_EQ(result, c.result) << c.codePage;
     EXPECT_EQ(newFile, c.newFile) << c.codePage;
-    EXPECT_EQ(LeadBytes(), CodePage(950));
   }
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "code_page.h"
 #include "common/lead_bytes.h"
 
 namespace {
@@ -47,9 +46,7 @@ TEST(SystemCodePage, FollowsTheLocale) {
   if (expected == nullptr) GTEST_SKIP() << "ALIASCONV_EXPECTED_CODE_PAGE is not set";
   const unsigned codePage = static_cast<unsigned>(std::stoul(expected));
   EXPECT_EQ(SystemCodePage(), codePage);
-  ScopedCodePage saved(0);
-  InitLeadBytesFromSystem();
-  EXPECT_TRUE(LeadBytes() == LeadBytesForCodePage(codePage));
+  EXPECT_TRUE(SystemLeadBytes() == LeadBytesForCodePage(codePage));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "code_page.h"
 #include "table/alias_table.h"
 
 using namespace std::string_literals;
@@ -72,8 +71,7 @@ TEST(Load, Table) {
       {932, "\x95\x5C:\x81\x40,\x81\x2C\n", 1, "\x95\x5C:\x81\x40,\x81\x2C", ""},
   };
   for (const LoadCase& c : cases) {
-    ScopedCodePage codePage(c.codePage);
-    CAliasTable table;
+    CAliasTable table(CodePageLeadBytes(c.codePage));
     testing::internal::CaptureStderr();
     const int result = table.LoadBytes(c.oldFile, "old.txt");
     const std::string message = testing::internal::GetCapturedStderr();

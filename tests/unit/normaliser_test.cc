@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "code_page.h"
+#include "common/lead_bytes.h"
 #include "oldformat/text_mode_input.h"
 
 using namespace std::string_literals;
@@ -28,8 +28,10 @@ struct Area {
 };
 
 // The normalised text up to its zero byte, or "<overflow>".
-std::string Normalise(const std::vector<std::string_view>& blocks, Area& area) {
-  TextNormaliser normaliser(area.bytes.data(), kAreaSize, LeadBytes());
+std::string Normalise(const std::vector<std::string_view>& blocks, Area& area,
+                      unsigned codePage = 0) {
+  const LeadByteSet leads = CodePageLeadBytes(codePage);
+  TextNormaliser normaliser(area.bytes.data(), kAreaSize, leads);
   TextModeInput input(normaliser);
   for (std::string_view block : blocks) {
     if (!input.Feed(block)) return "<overflow>";
@@ -38,9 +40,9 @@ std::string Normalise(const std::vector<std::string_view>& blocks, Area& area) {
   return std::string(area.bytes.data(), normaliser.StoredCount());
 }
 
-std::string Normalise(std::string_view oldFile) {
+std::string Normalise(std::string_view oldFile, unsigned codePage = 0) {
   Area area;
-  return Normalise({oldFile}, area);
+  return Normalise({oldFile}, area, codePage);
 }
 
 struct NormaliseCase {
@@ -119,19 +121,17 @@ const NormaliseCase kCases[] = {
 
 TEST(Normaliser, Table) {
   for (const NormaliseCase& c : kCases) {
-    ScopedCodePage codePage(c.codePage);
-    EXPECT_EQ(Normalise(c.oldFile), c.text) << testing::PrintToString(c.oldFile);
+    EXPECT_EQ(Normalise(c.oldFile, c.codePage), c.text) << testing::PrintToString(c.oldFile);
   }
 }
 
 // Wherever the reads happen to cut the file, the text is the same.
 TEST(Normaliser, BlockBoundariesChangeNothing) {
   for (const NormaliseCase& c : kCases) {
-    ScopedCodePage codePage(c.codePage);
     const std::string_view whole = c.oldFile;
     for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
       Area area;
-      EXPECT_EQ(Normalise({whole.substr(0, cut), "", whole.substr(cut)}, area), c.text)
+      EXPECT_EQ(Normalise({whole.substr(0, cut), "", whole.substr(cut)}, area, c.codePage), c.text)
           << testing::PrintToString(c.oldFile) << " cut at " << cut;
     }
   }
@@ -174,9 +174,8 @@ TEST(Normaliser, Capacity) {
       {0, std::string(100000, ' ') + "a:b\n" + std::string(100000, '#'), true},
   };
   for (const auto& c : cases) {
-    ScopedCodePage codePage(c.codePage);
     Area area;
-    const std::string text = Normalise({c.oldFile}, area);
+    const std::string text = Normalise({c.oldFile}, area, c.codePage);
     EXPECT_EQ(text != "<overflow>", c.fits) << c.oldFile.size() << " bytes ending "
                                             << testing::PrintToString(c.oldFile.substr(
                                                    c.oldFile.size() - 4));

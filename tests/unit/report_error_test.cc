@@ -1,4 +1,4 @@
-#include "driver/report_error.h"
+#include "common/report_error.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "code_page.h"
+#include "common/lead_bytes.h"
 
 namespace {
 
@@ -37,9 +37,8 @@ TEST(SplitTokens, Table) {
       {932, "\x95\x95\x95", {"\x95\x95\x95"}},
   };
   for (const SplitCase& c : cases) {
-    ScopedCodePage codePage(c.codePage);
     CStringArray tokens = {"left over"};
-    EXPECT_EQ(SplitTokens(tokens, c.text, ":,"), static_cast<int>(c.tokens.size())) << c.text;
+    EXPECT_EQ(SplitTokens(tokens, c.text, ":,", CodePageLeadBytes(c.codePage)), static_cast<int>(c.tokens.size())) << c.text;
     EXPECT_EQ(tokens, c.tokens) << c.text;
   }
 }

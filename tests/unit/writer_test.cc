@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "code_page.h"
+#include "common/lead_bytes.h"
 #include "table/alias_table.h"
 
 namespace {
@@ -39,14 +39,13 @@ TEST(Quote, Table) {
       {932, "x\x81@", "x\x81@"},
   };
   for (const auto& c : cases) {
-    ScopedCodePage codePage(c.codePage);
-    EXPECT_EQ(CAliasTable::Quote(c.token), c.written) << testing::PrintToString(c.token);
+    EXPECT_EQ(CAliasTable::Quote(c.token, CodePageLeadBytes(c.codePage)), c.written) << testing::PrintToString(c.token);
   }
 }
 
 TEST(Quote, LongTokensAreEscapedWhole) {
   const std::string token(20000, '(');
-  const std::string written = CAliasTable::Quote(token);
+  const std::string written = CAliasTable::Quote(token, {});
   ASSERT_EQ(written.size(), 40000u);
   EXPECT_EQ(written.substr(0, 4), "\\(\\(");
   EXPECT_EQ(written.substr(written.size() - 2), "\\(");
@@ -54,7 +53,7 @@ TEST(Quote, LongTokensAreEscapedWhole) {
 
 TEST(Escape, UsesTheGivenSet) {
   std::string out = "kept:";
-  CAliasTable::Escape(out, "a-b c", "-");
+  CAliasTable::Escape(out, "a-b c", "-", {});
   EXPECT_EQ(out, "kept:a\\-b c");
 }
 

@@ -1,0 +1,93 @@
+#include "check/check_options.h"
+
+#include <string_view>
+
+namespace {
+
+constexpr unsigned kCodePages[] = {0, 932, 936, 949, 950, 1361};
+
+std::optional<unsigned> CodePage(std::string_view text) {
+  for (const unsigned codePage : kCodePages) {
+    if (text == std::to_string(codePage)) return codePage;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
+                                              std::string* problem) {
+  CheckOptions options;
+  auto setCodePage = [&](std::string_view value) {
+    options.codePage = CodePage(value);
+    if (!options.codePage) {
+      *problem = "unknown code page '" + std::string(value) +
+                 "' (use 0, 932, 936, 949, 950 or 1361)";
+    }
+    return options.codePage.has_value();
+  };
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      options.files.push_back(argv[i]);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--quiet") {
+      options.quiet = true;
+    } else if (arg == "--list") {
+      options.list = true;
+    } else if (arg == "--werror") {
+      options.warningsFail = true;
+    } else if (arg == "--help") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else if (arg == "--code-page") {
+      if (i + 1 == argc) {
+        *problem = "option '--code-page' needs a code page";
+        return std::nullopt;
+      }
+      if (!setCodePage(argv[++i])) return std::nullopt;
+    } else if (arg.substr(0, 12) == "--code-page=") {
+      if (!setCodePage(arg.substr(12))) return std::nullopt;
+    } else if (arg[1] == '-') {
+      *problem = "unknown option '" + std::string(arg) + "'";
+      return std::nullopt;
+    } else {
+      // Short options, several in one word as GNU tools allow: -ql, -c932.
+      for (std::size_t k = 1; k < arg.size(); ++k) {
+        switch (arg[k]) {
+          case 'q':
+            options.quiet = true;
+            continue;
+          case 'l':
+            options.list = true;
+            continue;
+          case 'h':
+            options.help = true;
+            continue;
+          case 'c':
+            if (k + 1 < arg.size()) {
+              if (!setCodePage(arg.substr(k + 1))) return std::nullopt;
+            } else if (i + 1 < argc) {
+              if (!setCodePage(argv[++i])) return std::nullopt;
+            } else {
+              *problem = "option '-c' needs a code page";
+              return std::nullopt;
+            }
+            k = arg.size();
+            continue;
+          default:
+            *problem = std::string("unknown option '-") + arg[k] + "'";
+            return std::nullopt;
+        }
+      }
+    }
+  }
+  if (options.files.empty() && !options.help && !options.version) {
+    *problem = "no old alias file given";
+    return std::nullopt;
+  }
+  return options;
+}

@@ -1,0 +1,70 @@
+#include "check/code_page_hints.h"
+
+#include "common/lead_bytes.h"
+
+namespace {
+
+constexpr unsigned kTwoByteCodePages[] = {932, 936, 949, 950, 1361};
+
+bool HasMeaning(char b) { return b == '\\' || b == '#' || b == ',' || b == ':'; }
+
+// Length of the UTF-8 sequence that lead begins, 0 when none does.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+std::string Hex(unsigned char b) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[b >> 4] + kDigits[b & 15];
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const std::size_t length = SequenceLength(lead);
+    if (length == 0 || i + length > bytes.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+    }
+    const auto second = static_cast<unsigned char>(length > 1 ? bytes[i + 1] : 0x80);
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+std::vector<unsigned> CodePagesReadingOtherwise(std::string_view line, std::string* pair) {
+  std::vector<unsigned> codePages;
+  for (const unsigned codePage : kTwoByteCodePages) {
+    const LeadByteSet leads = CodePageLeadBytes(codePage);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (leads.Contains(line[i])) {
+        if (i + 1 < line.size() && HasMeaning(line[i + 1])) {
+          if (codePages.empty()) {
+            *pair = Hex(static_cast<unsigned char>(line[i])) + ' ' +
+                    Hex(static_cast<unsigned char>(line[i + 1]));
+          }
+          codePages.push_back(codePage);
+          break;
+        }
+        ++i;
+      } else if (line[i] == '#') {
+        break;
+      } else if (line[i] == '\\' && i + 1 < line.size() && !leads.Contains(line[i + 1])) {
+        ++i;
+      }
+    }
+  }
+  return codePages;
+}

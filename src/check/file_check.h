@@ -1,0 +1,41 @@
+// Checks one old alias file the way the converter reads it, and says what
+// the converter would do with it and what it would do silently.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/diagnostic.h"
+#include "common/lead_bytes.h"
+
+struct CheckedAlias {
+  std::size_t line;  // where its definition begins
+  std::string name;
+  std::vector<std::string> members;
+};
+
+/// How much a check keeps beyond its counts.
+struct CheckSettings {
+  bool keepAliases = false;   // FileCheck::aliases
+  bool warningTexts = true;   // else warnings are counted with empty texts
+};
+
+struct FileCheck {
+  std::vector<Diagnostic> diagnostics;  // in the order of their lines
+  std::vector<CheckedAlias> aliases;    // as the converter would write them, when kept
+  std::size_t aliasCount = 0;
+  std::size_t memberCount = 0;
+  std::size_t textBytes = 0;  // the normalised text, final line feed included
+  std::size_t errors = 0;
+  std::size_t warnings = 0;
+};
+
+/// Checks the bytes of an old alias file read under leads.
+FileCheck CheckOldBytes(std::string_view oldFile, const LeadByteSet& leads,
+                        const CheckSettings& settings = {});
+
+/// Checks the old alias file at path; a file that cannot be opened or read
+/// gives one error for the whole file.
+FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSettings& settings);

@@ -1,0 +1,8 @@
+#include <cstdio>
+
+#include "check/check_run.h"
+#include "common/lead_bytes.h"
+
+int main(int argc, char** argv) {
+  return RunAliasCheck(argc, argv, SystemLeadBytes(), stdout, stderr);
+}

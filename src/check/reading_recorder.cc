@@ -1,0 +1,186 @@
+#include "check/reading_recorder.h"
+
+#include <utility>
+
+#include "check/quoted.h"
+
+namespace {
+
+constexpr char kLineFeed = '\n';
+constexpr char kCarriageReturn = '\r';
+
+bool IsDelimiter(char b) { return b == ',' || b == ':'; }
+
+bool IsBlank(char b) { return b == ' ' || b == '\t'; }
+
+
+// text with a backslash before each blank or tab that no backslash escapes.
+std::string BlanksEscaped(std::string_view text) {
+  std::string escaped;
+  bool afterBackslash = false;
+  for (const char c : text) {
+    if (IsBlank(c) && !afterBackslash) escaped += '\\';
+    afterBackslash = c == '\\' && !afterBackslash;
+    escaped += c;
+  }
+  return escaped;
+}
+
+}  // namespace
+
+void ReadingRecorder::Took(NormaliserRule rule, char b, std::size_t at) {
+  using Rule = NormaliserRule;
+  const bool afterTokenByte = m_afterTokenByte;
+  m_afterTokenByte = false;
+  if (at != static_cast<std::size_t>(-1)) {
+    if (at == m_lineOf.size()) {
+      m_lineOf.push_back(static_cast<std::uint32_t>(m_line));
+    } else {
+      m_lineOf[at] = static_cast<std::uint32_t>(m_line);
+    }
+    if (b == '\0' && m_zeroByteLine != m_line) {
+      m_zeroByteLine = m_line;
+      Error(m_line, "zero byte (0x00) outside a comment: the conversion fails; remove it");
+    }
+  }
+  switch (rule) {
+    case Rule::kFinalLineFeed:
+      EndToken();
+      m_lastStored = Stored::kLineEnd;
+      return;  // no byte of the file
+    case Rule::kBlank:
+      if (!m_token.empty()) m_blankAfterTokenByte = true;
+      break;
+    case Rule::kBackslash:
+      break;
+    case Rule::kCommentStart:
+      if (afterTokenByte && m_tokenLine == m_line) {
+        std::size_t end = m_column + 1;
+        const std::string_view line = m_lines.Line(m_line);
+        while (end < line.size() && !IsBlank(line[end]) && !IsDelimiter(line[end])) ++end;
+        const std::string written = AsWritten(end - 1);
+        Warn(m_line, "'#' right after " + Quoted(m_token) + " starts a comment: " + Quoted(written) +
+                         " converts as " + Quoted(m_token) + "; write " +
+                         Quoted(written.substr(0, m_column - m_tokenStart) + "\\" +
+                                written.substr(m_column - m_tokenStart)) +
+                         " to keep the '#', or put a blank before a comment");
+      }
+      break;
+    case Rule::kLineFeed:
+    case Rule::kCommentEnd:
+      if (at == static_cast<std::size_t>(-1)) {
+        EndToken();
+        // Dropped after a comma or colon: the definition goes on.
+        if (m_lastStored == Stored::kDelimiter) m_goesOn = true;
+        m_joinedLine = 0;
+        break;
+      }
+      [[fallthrough]];
+    default:
+      if (b == kLineFeed) {
+        EndToken();
+        m_lastStored = Stored::kLineEnd;
+        m_joinedLine = 0;
+      } else if (rule != Rule::kSecondByte && rule != Rule::kLeadByte && IsDelimiter(b)) {
+        if (rule == Rule::kEscaped) {
+          Warn(m_line, std::string("'\\") + b + "' still separates: a backslash does not keep '" + b +
+                           "' inside a name or member (here after " + Quoted(m_token) +
+                           "); the old format cannot hold it, so rename without it");
+        }
+        StoreDelimiter(rule, b);
+      } else {
+        StoreTokenByte(rule, b);
+        m_afterTokenByte = true;
+      }
+  }
+  if (b == kLineFeed) {
+    ++m_line;
+    m_column = 0;
+    m_blankAfterTokenByte = false;
+  } else {
+    ++m_column;
+  }
+}
+
+void ReadingRecorder::StoreTokenByte(NormaliserRule rule, char b) {
+  if (m_lastStored == Stored::kNothing || m_lastStored == Stored::kLineEnd) {
+    m_definitionLine = m_line;
+    m_definitionName.clear();
+  }
+  if (m_goesOn) {
+    // The line the definition goes on into begins with a token, not with a
+    // comma or colon: it may have been meant as a definition of its own.
+    m_goesOn = false;
+    if (m_line != m_definitionLine) {
+      m_joinedLine = m_line;
+      m_joinedBy = m_lastDelimiter;
+      m_joinedByLine = m_lastDelimiterLine;
+    }
+  }
+  if (m_token.empty()) {
+    m_tokenLine = m_line;
+    m_tokenStart = m_column;
+  } else if (m_blankAfterTokenByte) {
+    m_blanksDropped = true;
+  }
+  m_blankAfterTokenByte = false;
+  m_token += b;
+  m_tokenEnd = m_column;
+  if (rule == NormaliserRule::kOrdinary && b == kCarriageReturn) m_carriageReturn = true;
+  m_lastStored = Stored::kTokenByte;
+}
+
+void ReadingRecorder::StoreDelimiter(NormaliserRule rule, char b) {
+  if (rule != NormaliserRule::kJoin &&
+      (m_lastStored == Stored::kNothing || m_lastStored == Stored::kLineEnd)) {
+    m_definitionLine = m_line;
+    m_definitionName.clear();
+  }
+  m_lastDelimiter = b;
+  m_lastDelimiterLine = m_line;
+  m_goesOn = false;
+  if (b == ':' && m_joinedLine == m_line) {
+    Warn(m_line, "this line reads like a definition of its own, but it goes on with the definition of " +
+                     Quoted(m_definitionName) + " from line " + std::to_string(m_definitionLine) +
+                     ", since line " + std::to_string(m_joinedByLine) + " ends in '" +
+                     m_joinedBy + "'; give " + Quoted(m_definitionName) +
+                     " its members before this line, or begin this line with ',' if it lists more");
+    m_joinedLine = 0;
+  }
+  EndToken();
+  m_lastStored = Stored::kDelimiter;
+}
+
+void ReadingRecorder::EndToken() {
+  if (m_blanksDropped) {
+    const std::string written = AsWritten(m_tokenEnd);
+    Warn(m_tokenLine, "blanks dropped inside " + Quoted(written) + ": it converts as " +
+                          Quoted(m_token) + "; write " + Quoted(BlanksEscaped(written)) +
+                          " to keep them");
+    m_diagnostics.back().aboutDroppedBlanks = true;
+  }
+  if (m_carriageReturn) {
+    Warn(m_tokenLine, "a carriage return (0x0D) not followed by a line feed stays in " +
+                          Quoted(m_token) + "; remove it, or end lines with LF or CR LF only");
+  }
+  m_carriageReturn = false;
+  if (m_definitionName.empty()) m_definitionName = m_token;
+  m_token.clear();
+  m_blankAfterTokenByte = false;
+  m_blanksDropped = false;
+}
+
+// The token as the file has it, from its first byte to endColumn on its line.
+std::string ReadingRecorder::AsWritten(std::size_t endColumn) const {
+  const std::string_view line = m_lines.Line(m_tokenLine);
+  if (m_tokenStart >= line.size()) return m_token;
+  return std::string(line.substr(m_tokenStart, endColumn + 1 - m_tokenStart));
+}
+
+void ReadingRecorder::Warn(std::size_t line, std::string text) {
+  m_diagnostics.push_back({line, Diagnostic::Kind::kWarning, std::move(text)});
+}
+
+void ReadingRecorder::Error(std::size_t line, std::string text) {
+  m_diagnostics.push_back({line, Diagnostic::Kind::kError, std::move(text)});
+}

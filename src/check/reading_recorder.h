@@ -1,0 +1,91 @@
+// Follows the normaliser rule by rule: which line of the old file each
+// stored byte came from, and the surprises that convert without an error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "check/diagnostic.h"
+#include "check/raw_lines.h"
+#include "oldformat/normaliser.h"
+#include "table/alias_table.h"
+
+class ReadingRecorder {
+ public:
+  /// Bytes of normalised text the converter's area holds.
+  static constexpr std::size_t kCapacity = CAliasTable::kTextSize - 1;
+
+  explicit ReadingRecorder(const RawLines& lines) : m_lines(lines) {}
+
+  void Took(NormaliserRule rule, char b, std::size_t at);
+  void SkippedComment(std::size_t count) {
+    m_column += count;
+    m_afterTokenByte = false;
+  }
+  void CheckedCapacity(std::size_t count) {
+    if (count >= kCapacity && m_capacityLine == 0) m_capacityLine = m_line;
+  }
+
+  /// Line of the old file (from 1) that the stored byte at came from.
+  std::size_t LineOf(std::size_t at) const { return m_lineOf[at]; }
+
+  /// The line where the converter's area runs out; 0 when the text fits.
+  std::size_t CapacityLine() const { return m_capacityLine; }
+
+  std::vector<Diagnostic>& Diagnostics() { return m_diagnostics; }
+
+ private:
+  enum class Stored { kNothing, kTokenByte, kDelimiter, kLineEnd };
+
+  void StoreTokenByte(NormaliserRule rule, char b);
+  void StoreDelimiter(NormaliserRule rule, char b);
+  void EndToken();
+  void Warn(std::size_t line, std::string text);
+  void Error(std::size_t line, std::string text);
+  std::string AsWritten(std::size_t endColumn) const;
+
+  const RawLines& m_lines;
+  std::vector<Diagnostic> m_diagnostics;
+  std::vector<std::uint32_t> m_lineOf;
+  std::size_t m_line = 1;
+  std::size_t m_column = 0;
+  std::size_t m_capacityLine = 0;
+  std::size_t m_zeroByteLine = 0;
+  Stored m_lastStored = Stored::kNothing;
+  bool m_afterTokenByte = false;
+
+  // The definition being stored, and whether a dropped line feed lets it go
+  // on into a later line.
+  std::size_t m_definitionLine = 0;
+  std::string m_definitionName;  // its first token
+  char m_lastDelimiter = ':';
+  std::size_t m_lastDelimiterLine = 0;
+  bool m_goesOn = false;
+  // A line the definition went on into that began with a token, until it
+  // shows a colon or ends.
+  std::size_t m_joinedLine = 0;
+  char m_joinedBy = ':';  // the comma or colon that made it go on, and its line
+  std::size_t m_joinedByLine = 0;
+
+  // The token being stored: its bytes, where it stands, and whether blanks
+  // were dropped between two of its bytes.
+  std::string m_token;
+  std::size_t m_tokenLine = 0;
+  std::size_t m_tokenStart = 0;
+  std::size_t m_tokenEnd = 0;
+  bool m_blankAfterTokenByte = false;
+  bool m_blanksDropped = false;
+  bool m_carriageReturn = false;
+};
+
+/// The observer the checker gives the normaliser: every rule goes to a
+/// recorder, and no run of dropped bytes is skipped unseen.
+struct RecordingObserver {
+  static constexpr bool kSkipsDroppedRuns = false;
+  ReadingRecorder* recorder;
+  void Took(NormaliserRule rule, char b, std::size_t at) { recorder->Took(rule, b, at); }
+  void SkippedComment(std::size_t count) { recorder->SkippedComment(count); }
+  void CheckedCapacity(std::size_t count) { recorder->CheckedCapacity(count); }
+};
