@@ -74,7 +74,7 @@ std::string ManyMembers(const std::string& alias, int count) {
 std::string Converted(const std::string& oldFile) {
   auto table = std::make_unique<CAliasTable>();
   std::string newFile;
-  EXPECT_EQ(ConvertBytes(*table, oldFile, LeadByteSet(), "old.txt", newFile), 1);
+  EXPECT_EQ(ConvertBytes(*table, oldFile, "old.txt", newFile), 1);
   return newFile;
 }
 
