@@ -55,6 +55,7 @@ cleanup() {
   exit "$status"
 }
 trap cleanup EXIT
+trap "exit 130" INT TERM
 
 # The host reaches the registry with its own apt settings (a clock ahead of
 # the mirror's Release files, a proxy): the root's apt needs them too.
