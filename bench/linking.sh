@@ -7,7 +7,10 @@
 # and, as the floor a user compares with, cp of the same file. Start-up is
 # most of such a run; docs/performance.md has the figures.
 #
-# usage: bench/linking.sh [RUNS [WARMUP]]   (defaults: 500, 50)
+# usage: bench/linking.sh [RUNS [WARMUP [ROUNDS]]]   (defaults: 500, 50, 5)
+# As in compare.sh, the runs are spread over ROUNDS hyperfine rounds, every
+# other round in reverse order, and a command's time is the median of its
+# round medians, so that a change of load falls on every command alike.
 # Builds build-link-MODE/ (the program only) where missing; needs hyperfine
 # and dpkg-dev (tools/deps bench package).
 set -euo pipefail
@@ -15,26 +18,47 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-500}
 warmup=${2:-50}
+rounds=${3:-5}
 modes=(static static-cxx shared)
 
 command -v hyperfine >/dev/null || { echo "hyperfine is needed (Debian: hyperfine)" >&2; exit 1; }
 work=$(mktemp -d /tmp/aliasconv-linking.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-args=(-N --warmup "$warmup" --runs "$runs" --style basic
-  --command-name cp "cp $root/examples/aliases.old $work/cp.out")
+names=(cp)
+commands=("cp $root/examples/aliases.old $work/cp.out")
 for mode in "${modes[@]}"; do
   build=$root/build-link-$mode
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
     -DALIASCONV_DEBIAN_FLAGS=ON -DALIASCONV_LINK="$mode" >/dev/null
   cmake --build "$build" --target aliasconv -j2 >/dev/null
-  strip -o "$work/aliasconv-$mode" "$build/aliasconv"
+  strip --remove-section=.comment --remove-section=.note -o "$work/aliasconv-$mode" "$build/aliasconv"
   echo "$mode: $(stat -c %s "$work/aliasconv-$mode") bytes stripped;" \
     "$(file -b "$work/aliasconv-$mode" | cut -d, -f1-2,5)"
-  args+=(--command-name "$mode" "$work/aliasconv-$mode $root/examples/aliases.old $work/$mode.new")
+  names+=("$mode")
+  commands+=("$work/aliasconv-$mode $root/examples/aliases.old $work/$mode.new")
 done
+
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores;" \
   "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-hyperfine "${args[@]}"
-echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+order=("${!names[@]}")
+for ((round = 1; round <= rounds; ++round)); do
+  args=(-N --warmup "$warmup" --runs "$(((runs + rounds - 1) / rounds))" --style none
+    --export-csv "$work/round-$round.csv")
+  for i in "${order[@]}"; do args+=(--command-name "${names[$i]}" "${commands[$i]}"); done
+  hyperfine "${args[@]}" >>"$work/hyperfine.log" 2>&1 || { cat "$work/hyperfine.log" >&2; exit 1; }
+  reversed=()
+  for ((i = ${#order[@]} - 1; i >= 0; --i)); do reversed+=("${order[$i]}"); done
+  order=("${reversed[@]}")
+done
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg); $rounds rounds of" \
+  "$(((runs + rounds - 1) / rounds)) runs after $warmup warm-ups, for each command"
 for mode in "${modes[@]}"; do cmp "$work/$mode.new" "$root/examples/aliases.new"; done
+
+# Median of the round medians (hyperfine's CSV: command,mean,stddev,median,...).
+for name in "${names[@]}"; do
+  awk -F, -v name="$name" '$1 == name { print $4 }' "$work"/round-*.csv | sort -g |
+    awk -v name="$name" '{ v[NR] = $1 }
+      END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+            printf "%-12s %7.3f ms\n", name, m * 1000 }'
+done
