@@ -80,7 +80,7 @@ commands+=("wc -l $work/comments.old" "$program $work/comments.old $work/comment
 
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores;" \
   "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "program: $program ($(stat -c %s "$program") bytes); locale: $locale_note"
+echo "program: ${program#"$root"/} ($(stat -c %s "$program") bytes); locale: $locale_note"
 echo "inputs: small $(stat -c %s "$work/small.old") bytes; texts of $full_text normalised bytes;" \
   "comments $(stat -c %s "$work/comments.old") bytes"
 order=("${!names[@]}")
