@@ -9,13 +9,15 @@
 #
 # usage: bench/linking.sh [RUNS [WARMUP [ROUNDS]]]   (defaults: 500, 50, 5)
 # As in compare.sh, the runs are spread over ROUNDS hyperfine rounds, every
-# other round in reverse order, and a command's time is the median of its
-# round medians, so that a change of load falls on every command alike.
+# other round in reverse order (bench/rounds.sh), and a command's time is the
+# median of its round medians.
 # Builds build-link-MODE/ (the program only) where missing; needs hyperfine
 # and dpkg-dev (tools/deps bench package).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/rounds.sh
+source "$root/bench/rounds.sh"
 runs=${1:-500}
 warmup=${2:-50}
 rounds=${3:-5}
@@ -33,26 +35,18 @@ for mode in "${modes[@]}"; do
     -DALIASCONV_DEBIAN_FLAGS=ON -DALIASCONV_LINK="$mode" >/dev/null
   cmake --build "$build" --target aliasconv -j2 >/dev/null
   strip --remove-section=.comment --remove-section=.note -o "$work/aliasconv-$mode" "$build/aliasconv"
-  echo "$mode: $(stat -c %s "$work/aliasconv-$mode") bytes stripped;" \
-    "$(file -b "$work/aliasconv-$mode" | cut -d, -f1-2,5)"
+  needed=$(readelf -d "$work/aliasconv-$mode" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | xargs)
+  echo "$mode: $(stat -c %s "$work/aliasconv-$mode") bytes stripped; shared libraries: ${needed:-none}"
   names+=("$mode")
   commands+=("$work/aliasconv-$mode $root/examples/aliases.old $work/$mode.new")
 done
 
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores;" \
   "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-order=("${!names[@]}")
-for ((round = 1; round <= rounds; ++round)); do
-  args=(-N --warmup "$warmup" --runs "$(((runs + rounds - 1) / rounds))" --style none
-    --export-csv "$work/round-$round.csv")
-  for i in "${order[@]}"; do args+=(--command-name "${names[$i]}" "${commands[$i]}"); done
-  hyperfine "${args[@]}" >>"$work/hyperfine.log" 2>&1 || { cat "$work/hyperfine.log" >&2; exit 1; }
-  reversed=()
-  for ((i = ${#order[@]} - 1; i >= 0; --i)); do reversed+=("${order[$i]}"); done
-  order=("${reversed[@]}")
-done
-echo "load after: $(cut -d' ' -f1-3 /proc/loadavg); $rounds rounds of" \
-  "$(((runs + rounds - 1) / rounds)) runs after $warmup warm-ups, for each command"
+runs_per_round=$(((runs + rounds - 1) / rounds))
+hyperfine_rounds "$work" "$warmup" "$runs_per_round" "$rounds"
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg); $rounds rounds of $runs_per_round runs" \
+  "after $warmup warm-ups, for each command"
 for mode in "${modes[@]}"; do cmp "$work/$mode.new" "$root/examples/aliases.new"; done
 
 # Median of the round medians (hyperfine's CSV: command,mean,stddev,median,...).
