@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the README's Quick start as a new user on a bare Debian 12 would: in a
 # minbase root made with mmdebstrap that holds nothing but the committed files
-# of this checkout, as root, each line of the Quick start's code block in a
-# chroot. Checks that
+# of this checkout, each line of the Quick start's code block in a chroot, as
+# root or as a user with sudo. Checks that
 #   - both lines exit 0;
 #   - the first leaves build/aliases.new equal to examples/aliases.new;
 #   - the second reports that every test passed;
@@ -10,13 +10,16 @@
 #     compiling nothing.
 # Prints how long each step took.
 #
-# usage: tests/quickstart/run.sh
+# usage: tests/quickstart/run.sh [root|user]
+#   root  (the default) as root on a root with nothing but minbase
+#   user  as a user who may run anything with sudo, on a root with sudo added
 # Needs root, mmdebstrap (tools/deps package) and git, and reaches Debian's
 # package registry; skips without them. QUICKSTART_MIRROR overrides the
 # sources the root installs from (default: those of the host's apt).
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+as=${1:-root}
 skip() {
   echo "skipped: $*"
   exit 0
@@ -32,10 +35,23 @@ git -C "$source_dir" rev-parse --verify -q HEAD >/dev/null ||
 
 mapfile -t lines < <(bash "$source_dir/tests/quickstart/readme_commands.sh" "$source_dir/README.md")
 ((${#lines[@]} == 2)) || fail "the README's Quick start block holds ${#lines[@]} lines, not 2"
+case $as in
+  root)
+    home=/root
+    include=()
+    chroot_user=()
+    ;;
+  user)
+    home=/home/dev
+    include=(--include=sudo)
+    chroot_user=(--userspec=dev:dev)
+    ;;
+  *) fail "usage: $0 [root|user]" ;;
+esac
 
 work=$(mktemp -d /tmp/aliasconv-quickstart.XXXXXX)
 root=$work/root
-checkout=/root/aliasconv
+checkout=$home/aliasconv
 
 mounted_under() {
   awk -v dir="$1" '$5 == dir || index($5, dir "/") == 1 { found = 1 } END { exit !found }' \
@@ -77,10 +93,18 @@ step() {
 total_start=$SECONDS
 
 # mmdebstrap leaves the package lists empty, as on a new system.
-mmdebstrap --quiet --variant=minbase --aptopt="$work/apt.conf" bookworm "$root" "$mirror" </dev/null
+mmdebstrap --quiet --variant=minbase "${include[@]}" --aptopt="$work/apt.conf" bookworm "$root" \
+  "$mirror" </dev/null
 step "made a minbase Debian 12 root"
+if [[ $as == user ]]; then
+  # Asked for no password: nobody is at a terminal to type one.
+  chroot "$root" useradd --create-home --shell /bin/bash dev
+  echo 'dev ALL=(ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/dev"
+  chmod 0440 "$root/etc/sudoers.d/dev"
+fi
 mkdir -p "$root$checkout"
 git -C "$source_dir" archive --format=tar HEAD | tar -x -C "$root$checkout"
+[[ $as == root ]] || chroot "$root" chown -R dev:dev "$checkout"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 mount -t proc proc "$root/proc"
 mount --rbind /dev "$root/dev"
@@ -91,7 +115,7 @@ run_line() {
   local line=$1 log=$2
   shift 2
   echo "\$ $line"
-  "$@" chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb \
+  "$@" chroot "${chroot_user[@]}" "$root" /usr/bin/env -i HOME="$home" TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     /bin/bash -c "cd $checkout && $line" 2>&1 | tee "$log" || return 1
 }
@@ -119,4 +143,4 @@ done
 grep -q '^100% tests passed' "$work/again-1.log" || fail "the tests did not pass when run again"
 step "both lines again without a network: nothing installed or rebuilt"
 
-echo "Quick start passed on a bare Debian 12 root in $((SECONDS - total_start)) s"
+echo "Quick start passed as $as on a bare Debian 12 root in $((SECONDS - total_start)) s"
