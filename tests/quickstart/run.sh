@@ -105,7 +105,8 @@ fi
 mkdir -p "$root$checkout"
 git -C "$source_dir" archive --format=tar HEAD | tar -x -C "$root$checkout"
 [[ $as == root ]] || chroot "$root" chown -R dev:dev "$checkout"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
+# The host's name server, and its name for sudo to look up.
+cp /etc/resolv.conf /etc/hosts "$root/etc/"
 mount -t proc proc "$root/proc"
 mount --rbind /dev "$root/dev"
 mount --make-rslave "$root/dev"
