@@ -8,10 +8,8 @@
 #
 # usage: bench/compare.sh [RUNS [WARMUP [ROUNDS]]]   (defaults: 100, 10, 5)
 # The runs of every command are spread over ROUNDS hyperfine rounds, every
-# other round in reverse order, and a command's time is the median of its
-# round medians: on a shared machine the load drifts during a run, and a
-# command timed only at its start or end would be measured under a
-# different load than the command it is compared with.
+# other round in reverse order (bench/rounds.sh), and a command's time is the
+# median of its round medians.
 # Environment: ALIASCONV (default build/aliasconv), ALIASCHECK (default
 # aliascheck beside ALIASCONV), BENCH_WORK (a folder for
 # the 300 MB of inputs; default a fresh one under /tmp), RESULTS (a folder
@@ -20,6 +18,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/rounds.sh
+source "$root/bench/rounds.sh"
 program=${ALIASCONV:-$root/build/aliasconv}
 checker=${ALIASCHECK:-$(dirname "$program")/aliascheck}
 make_input=$root/build-bench/bench/aliasconv_make_input
@@ -93,20 +93,11 @@ commands+=("wc -l $work/comments.old" "$program $work/comments.old $work/comment
 
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores;" \
   "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "program: $program ($(stat -c %s "$program") bytes); checker: $checker" \
+echo "program: ${program#"$root"/} ($(stat -c %s "$program") bytes); checker: ${checker#"$root"/}" \
   "($(stat -c %s "$checker") bytes); locale: $locale_note"
 echo "inputs: small $(stat -c %s "$work/small.old") bytes; texts of $full_text normalised bytes;" \
   "comments $(stat -c %s "$work/comments.old") bytes"
-order=("${!names[@]}")
-for ((round = 1; round <= rounds; ++round)); do
-  args=(-N --warmup "$warmup" --runs "$runs_per_round" --style basic
-    --export-csv "$work/round-$round.csv" --export-json "$work/round-$round.json")
-  for i in "${order[@]}"; do args+=(--command-name "${names[$i]}" "${commands[$i]}"); done
-  "${run_env[@]}" hyperfine "${args[@]}" >>"$work/hyperfine.log" 2>&1 || { cat "$work/hyperfine.log" >&2; exit 1; }
-  reversed=()
-  for ((i = ${#order[@]} - 1; i >= 0; --i)); do reversed+=("${order[$i]}"); done
-  order=("${reversed[@]}")
-done
+hyperfine_rounds "$work" "$warmup" "$runs_per_round" "$rounds" "${run_env[@]}"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg); $rounds rounds of $runs_per_round runs" \
   "after $warmup warm-ups, for each command"
 echo

@@ -3,6 +3,10 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
+find_program(ALIASCONV_MINGW_CXX x86_64-w64-mingw32-g++-posix)
+if(NOT ALIASCONV_MINGW_CXX)
+  message(FATAL_ERROR "x86_64-w64-mingw32-g++-posix not found (Debian: g++-mingw-w64-x86-64-posix)")
+endif()
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)

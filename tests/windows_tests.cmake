@@ -1,7 +1,7 @@
 # The tests of the Windows build, run under Wine in a prefix of their own.
 # Each test program is one CTest entry: every start of Wine costs time.
-if(NOT ALIASCONV_WINE)
-  message(FATAL_ERROR "ALIASCONV_WINE must name the Wine launcher (see cmake/mingw-w64-x86_64.cmake)")
+if(NOT EXISTS "${ALIASCONV_WINE}")
+  message(FATAL_ERROR "no Wine launcher at '${ALIASCONV_WINE}' (Debian: wine64; or set ALIASCONV_WINE)")
 endif()
 get_filename_component(wine_dir ${ALIASCONV_WINE} DIRECTORY)
 set(wine_environment

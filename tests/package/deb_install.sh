@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package in a configured and built build folder, installs it
-# with dpkg, converts the bundled example with the installed program, renders
-# the installed manual page and runs the end-to-end table against the
-# installed program; removes the package again. Needs root.
-# Usage: tests/package/deb_install.sh BUILD_DIR
+# Builds the Debian package (tests/package/make_deb.sh), installs it with
+# apt-get as the README says, converts the bundled example with the installed
+# program, renders the installed manual page and runs the end-to-end table of
+# a test build against the installed program; removes the package again.
+# Needs root.
+# Usage: tests/package/deb_install.sh BUILD_DIR   (a build with the tests)
 set -euo pipefail
 
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
@@ -13,13 +14,14 @@ if ((EUID != 0)); then
   exit 1
 fi
 
+apt_get() {
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 -y "$@"
+}
 work=$(mktemp -d)
 trap 'dpkg -r aliasconv >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 
-rm -f "$build"/aliasconv_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
-debs=("$build"/aliasconv_*.deb)
-dpkg -i "${debs[@]}"
+deb=$(bash "$source_dir/tests/package/make_deb.sh")
+apt_get install "$deb"
 
 fail() {
   echo "$0: $*" >&2
@@ -39,10 +41,15 @@ echo "installed /usr/bin/aliasconv converted $example:"
 cat aliases.new
 
 page=$(LC_ALL=C.UTF-8 man -w aliasconv)
-[[ "$page" == /usr/share/man/man1/aliasconv.1 ]] || fail "man aliasconv finds $page"
+[[ "$page" == /usr/share/man/man1/aliasconv.1.gz ]] || fail "man aliasconv finds $page"
 LC_ALL=C.UTF-8 MANROFFOPT=-ww man -l "$page" >page.txt 2>warnings.txt || fail "man -l $page failed"
 [[ ! -s warnings.txt ]] || fail "man -l $page warns: $(cat warnings.txt)"
 [[ -s page.txt ]] || fail "man -l $page rendered nothing"
 echo "man -l $page rendered $(wc -l <page.txt) lines without warnings"
 
 ALIASCONV_COMMAND=/usr/bin/aliasconv "$build/tests/aliasconv_e2e" --gtest_brief=1
+
+apt_get remove aliasconv
+[[ ! -e /usr/bin/aliasconv && ! -e /usr/share/man/man1/aliasconv.1.gz ]] ||
+  fail "apt-get remove left the program or its manual page"
+echo "apt-get remove aliasconv removed it"
