@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package (tests/package/make_deb.sh), installs it with
 # apt-get as the README says, converts the bundled example with the installed
-# program, renders the installed manual page and runs the end-to-end table of
+# program, checks the example with the installed checker, renders the installed manual
+# pages and runs both end-to-end tables of
 # a test build against the installed program; removes the package again.
 # Needs root.
 # Usage: tests/package/deb_install.sh BUILD_DIR   (a build with the tests)
@@ -40,16 +41,25 @@ cmp aliases.new built.new || fail "the installed program converts the example di
 echo "installed /usr/bin/aliasconv converted $example:"
 cat aliases.new
 
-page=$(LC_ALL=C.UTF-8 man -w aliasconv)
-[[ "$page" == /usr/share/man/man1/aliasconv.1.gz ]] || fail "man aliasconv finds $page"
-LC_ALL=C.UTF-8 MANROFFOPT=-ww man -l "$page" >page.txt 2>warnings.txt || fail "man -l $page failed"
-[[ ! -s warnings.txt ]] || fail "man -l $page warns: $(cat warnings.txt)"
-[[ -s page.txt ]] || fail "man -l $page rendered nothing"
-echo "man -l $page rendered $(wc -l <page.txt) lines without warnings"
+for program in aliasconv aliascheck; do
+  page=$(LC_ALL=C.UTF-8 man -w $program)
+  [[ "$page" == /usr/share/man/man1/$program.1.gz ]] || fail "man $program finds $page"
+  LC_ALL=C.UTF-8 MANROFFOPT=-ww man -l "$page" >page.txt 2>warnings.txt || fail "man -l $page failed"
+  [[ ! -s warnings.txt ]] || fail "man -l $page warns: $(cat warnings.txt)"
+  [[ -s page.txt ]] || fail "man -l $page rendered nothing"
+  echo "man -l $page rendered $(wc -l <page.txt) lines without warnings"
+done
+
+/usr/bin/aliascheck "$example" >check.txt || fail "aliascheck finds the example faulty: $(cat check.txt)"
+echo "installed /usr/bin/aliascheck: $(cat check.txt)"
 
 ALIASCONV_COMMAND=/usr/bin/aliasconv "$build/tests/aliasconv_e2e" --gtest_brief=1
+ALIASCONV_COMMAND=/usr/bin/aliascheck ALIASCONV_CASES_DIR="$source_dir/tests/e2e/check-cases" \
+  ALIASCONV_WORK_DIR="$work/check-e2e" "$build/tests/aliasconv_e2e" --gtest_brief=1
 
 apt_get remove aliasconv
-[[ ! -e /usr/bin/aliasconv && ! -e /usr/share/man/man1/aliasconv.1.gz ]] ||
-  fail "apt-get remove left the program or its manual page"
+for program in aliasconv aliascheck; do
+  [[ ! -e /usr/bin/$program && ! -e /usr/share/man/man1/$program.1.gz ]] ||
+    fail "apt-get remove left $program or its manual page"
+done
 echo "apt-get remove aliasconv removed it"
