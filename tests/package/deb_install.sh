@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package (tests/package/make_deb.sh), installs it with
 # apt-get as the README says, converts the bundled example with the installed
-# program, checks the example with the installed checker, renders the installed manual
-# pages and runs both end-to-end tables of
-# a test build against the installed program; removes the package again.
+# program and checks it with the installed checker, renders the installed
+# manual pages and runs both end-to-end tables of a test build against the
+# installed programs; removes the package again.
 # Needs root.
 # Usage: tests/package/deb_install.sh BUILD_DIR   (a build with the tests)
 set -euo pipefail
