@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 /// Where the bytes of the new file go while it is written.
 class NewFileSink {
@@ -36,6 +38,15 @@ enum class NewFileResult {
   kCantOpen,   // nothing was created or changed
   kCantWrite,  // writing failed; a replaced file is as it was before
 };
+
+/// Tries at making a temporary file before giving up on names in use.
+constexpr int kTempFileAttempts = 100;
+
+/// The path of a temporary file for the file name in folder (given with its
+/// trailing separator, or empty): ".NAME.aliasconv-PID-ATTEMPT.tmp", NAME cut
+/// so that the whole stays within a file name's length limit.
+std::string TempFilePath(std::string_view folder, std::string_view name, unsigned long pid,
+                         int attempt);
 
 /// Writes content to the file at path, creating it (mode 0666 less the umask)
 /// or replacing it (keeping its mode, and its owner where allowed; through a

@@ -16,10 +16,6 @@ namespace {
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // The kernel gives up on a chain of symbolic links at about this depth too.
 constexpr int kMaxLinkDepth = 40;
-// Keeps the temporary file's name within NAME_MAX however long the new
-// file's name is.
-constexpr std::size_t kMaxNameInTemp = 200;
-constexpr int kMaxTempAttempts = 100;
 
 // The temporary file that a signal must remove; set only while it exists.
 const char* volatile g_pendingTemp = nullptr;
@@ -112,12 +108,12 @@ class TempFile {
   /// Creates it exclusively beside target with the mode and owner of
   /// existing (when there is one). False with errno set when it cannot be.
   bool Create(const std::string& target, const struct stat* existing) {
-    const std::string stem = FolderOf(target) + "/." + NameOf(target).substr(0, kMaxNameInTemp) +
-                             ".aliasconv-" + std::to_string(getpid()) + '-';
+    const std::string folder = FolderOf(target) + '/';
+    const std::string name = NameOf(target);
     // Until the mode is set the content is nobody else's business.
     const mode_t mode = existing != nullptr ? 0600 : 0666;
-    for (int attempt = 0; attempt < kMaxTempAttempts; ++attempt) {
-      m_path = stem + std::to_string(attempt) + ".tmp";
+    for (int attempt = 0; attempt < kTempFileAttempts; ++attempt) {
+      m_path = TempFilePath(folder, name, static_cast<unsigned long>(getpid()), attempt);
       CleanupSignalsBlocked blocked;
       m_fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
       if (m_fd >= 0) {

@@ -8,11 +8,6 @@
 
 namespace {
 
-constexpr int kMaxTempAttempts = 100;
-// Keeps the temporary file's name within MAX_PATH's components however long
-// the new file's name is.
-constexpr std::size_t kMaxNameInTemp = 200;
-
 // The temporary file that Ctrl-C or closing the console must remove; set
 // only while it exists.
 const char* volatile g_pendingTemp = nullptr;
@@ -106,11 +101,10 @@ class TempFile {
 
   bool Create(const std::string& target) {
     const std::size_t nameStart = NameStart(target);
-    const std::string stem = target.substr(0, nameStart) + '.' +
-                             target.substr(nameStart, kMaxNameInTemp) + ".aliasconv-" +
-                             std::to_string(GetCurrentProcessId()) + '-';
-    for (int attempt = 0; attempt < kMaxTempAttempts; ++attempt) {
-      m_path = stem + std::to_string(attempt) + ".tmp";
+    const std::string_view path = target;
+    for (int attempt = 0; attempt < kTempFileAttempts; ++attempt) {
+      m_path = TempFilePath(path.substr(0, nameStart), path.substr(nameStart),
+                            GetCurrentProcessId(), attempt);
       m_file = CreateFileA(m_path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
       if (m_file != INVALID_HANDLE_VALUE) {
