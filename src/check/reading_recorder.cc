@@ -54,25 +54,12 @@ void ReadingRecorder::Took(NormaliserRule rule, char b, std::size_t at) {
     case Rule::kBackslash:
       break;
     case Rule::kCommentStart:
-      if (afterTokenByte && m_tokenLine == m_line) {
-        std::size_t end = m_column + 1;
-        const std::string_view line = m_lines.Line(m_line);
-        while (end < line.size() && !IsBlank(line[end]) && !IsDelimiter(line[end])) ++end;
-        const std::string written = AsWritten(end - 1);
-        Warn(m_line, "'#' right after " + Quoted(m_token) + " starts a comment: " + Quoted(written) +
-                         " converts as " + Quoted(m_token) + "; write " +
-                         Quoted(written.substr(0, m_column - m_tokenStart) + "\\" +
-                                written.substr(m_column - m_tokenStart)) +
-                         " to keep the '#', or put a blank before a comment");
-      }
+      if (afterTokenByte && m_tokenLine == m_line) WarnCommentAfterToken();
       break;
     case Rule::kLineFeed:
     case Rule::kCommentEnd:
       if (at == static_cast<std::size_t>(-1)) {
-        EndToken();
-        // Dropped after a comma or colon: the definition goes on.
-        if (m_lastStored == Stored::kDelimiter) m_goesOn = true;
-        m_joinedLine = 0;
+        LineFeedDropped();
         break;
       }
       [[fallthrough]];
@@ -100,6 +87,45 @@ void ReadingRecorder::Took(NormaliserRule rule, char b, std::size_t at) {
   } else {
     ++m_column;
   }
+}
+
+// A run holds blanks, comments and dropped line feeds only: what each of
+// those does in Took, all at once.
+void ReadingRecorder::SkippedRun(std::string_view run, bool fromComment,
+                                 const DroppedRun& summary) {
+  const bool afterTokenByte = m_afterTokenByte;
+  m_afterTokenByte = false;
+  if (!fromComment && run.front() == '#' && afterTokenByte && m_tokenLine == m_line) {
+    WarnCommentAfterToken();
+  }
+  if (summary.lineFeeds > 0) {
+    LineFeedDropped();
+    m_line += summary.lineFeeds;
+    m_column = summary.tail;
+    m_blankAfterTokenByte = false;
+    return;
+  }
+  if (!fromComment && IsBlank(run.front()) && !m_token.empty()) m_blankAfterTokenByte = true;
+  m_column += run.size();
+}
+
+// Dropped after a comma or colon: the definition goes on.
+void ReadingRecorder::LineFeedDropped() {
+  EndToken();
+  if (m_lastStored == Stored::kDelimiter) m_goesOn = true;
+  m_joinedLine = 0;
+}
+
+void ReadingRecorder::WarnCommentAfterToken() {
+  std::size_t end = m_column + 1;
+  const std::string_view line = m_lines.Line(m_line);
+  while (end < line.size() && !IsBlank(line[end]) && !IsDelimiter(line[end])) ++end;
+  const std::string written = AsWritten(end - 1);
+  Warn(m_line, "'#' right after " + Quoted(m_token) + " starts a comment: " + Quoted(written) +
+                   " converts as " + Quoted(m_token) + "; write " +
+                   Quoted(written.substr(0, m_column - m_tokenStart) + "\\" +
+                          written.substr(m_column - m_tokenStart)) +
+                   " to keep the '#', or put a blank before a comment");
 }
 
 void ReadingRecorder::StoreTokenByte(NormaliserRule rule, char b) {

@@ -20,12 +20,13 @@ class ReadingRecorder {
   explicit ReadingRecorder(const RawLines& lines) : m_lines(lines) {}
 
   void Took(NormaliserRule rule, char b, std::size_t at);
-  void SkippedComment(std::size_t count) {
-    m_column += count;
-    m_afterTokenByte = false;
-  }
+  void SkippedRun(std::string_view run, bool fromComment, const DroppedRun& summary);
   void CheckedCapacity(std::size_t count) {
     if (count >= kCapacity && m_capacityLine == 0) m_capacityLine = m_line;
+  }
+  /// Until the area has run out, every bare line feed's check must be seen.
+  std::size_t WatchedCapacity() const {
+    return m_capacityLine == 0 ? kCapacity : static_cast<std::size_t>(-1);
   }
 
   /// Line of the old file (from 1) that the stored byte at came from.
@@ -42,6 +43,8 @@ class ReadingRecorder {
   void StoreTokenByte(NormaliserRule rule, char b);
   void StoreDelimiter(NormaliserRule rule, char b);
   void EndToken();
+  void LineFeedDropped();
+  void WarnCommentAfterToken();
   void Warn(std::size_t line, std::string text);
   void Error(std::size_t line, std::string text);
   std::string AsWritten(std::size_t endColumn) const;
@@ -80,12 +83,15 @@ class ReadingRecorder {
   bool m_carriageReturn = false;
 };
 
-/// The observer the checker gives the normaliser: every rule goes to a
-/// recorder, and no run of dropped bytes is skipped unseen.
+/// The observer the checker gives the normaliser: every rule and every
+/// skipped run goes to a recorder.
 struct RecordingObserver {
-  static constexpr bool kSkipsDroppedRuns = false;
+  static constexpr bool kSkipsDroppedRuns = true;
   ReadingRecorder* recorder;
   void Took(NormaliserRule rule, char b, std::size_t at) { recorder->Took(rule, b, at); }
-  void SkippedComment(std::size_t count) { recorder->SkippedComment(count); }
+  void SkippedRun(std::string_view run, bool fromComment, const DroppedRun& summary) {
+    recorder->SkippedRun(run, fromComment, summary);
+  }
   void CheckedCapacity(std::size_t count) { recorder->CheckedCapacity(count); }
+  std::size_t WatchedCapacity() const { return recorder->WatchedCapacity(); }
 };

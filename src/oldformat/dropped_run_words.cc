@@ -1,0 +1,55 @@
+// The portable scan path: eight bytes at a time in a 64-bit word.
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "oldformat/dropped_run_scan.h"
+#include "oldformat/scan_paths.h"
+
+namespace {
+
+using dropped_run::ByteClasses;
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+
+std::uint64_t LoadLittleEndian(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t swapped = 0;
+    for (int i = 0; i < 8; ++i) swapped |= ((word >> (8 * i)) & 0xFF) << (8 * (7 - i));
+    word = swapped;
+  }
+  return word;
+}
+
+// The top bit of each byte of word that equals b (exact: no carries between bytes).
+std::uint64_t BytesEqual(std::uint64_t word, unsigned char b) {
+  const std::uint64_t x = word ^ (kOnes * b);
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// The top bits of the eight bytes gathered into bits 0..7, byte 0 lowest.
+unsigned GatherTopBits(std::uint64_t tops) {
+  return static_cast<unsigned>(((tops >> 7) * 0x0102040810204080) >> 56);
+}
+
+ByteClasses ClassifyWords(const char* p) {
+  ByteClasses c{0, 0, 0, 0};
+  for (unsigned i = 0; i < 8; ++i) {
+    const std::uint64_t word = LoadLittleEndian(p + 8 * i);
+    const unsigned shift = 8 * i;
+    c.lineFeed |= std::uint64_t{GatherTopBits(BytesEqual(word, '\n'))} << shift;
+    c.numberSign |= std::uint64_t{GatherTopBits(BytesEqual(word, '#'))} << shift;
+    c.blank |= std::uint64_t{GatherTopBits(BytesEqual(word, ' ') | BytesEqual(word, '\t'))} << shift;
+    c.carriageReturn |= std::uint64_t{GatherTopBits(BytesEqual(word, '\r'))} << shift;
+  }
+  return c;
+}
+
+}  // namespace
+
+DroppedRun FindDroppedRunWords(const char* bytes, std::size_t size, RunStart start) {
+  return dropped_run::FindDroppedRun<ClassifyWords>(bytes, size, start);
+}
