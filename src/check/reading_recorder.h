@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "check/diagnostic.h"
-#include "check/raw_lines.h"
+#include "check/kept_lines.h"
 #include "oldformat/normaliser.h"
 #include "table/alias_table.h"
 
@@ -17,7 +17,7 @@ class ReadingRecorder {
   /// Bytes of normalised text the converter's area holds.
   static constexpr std::size_t kCapacity = CAliasTable::kTextSize - 1;
 
-  explicit ReadingRecorder(const RawLines& lines) : m_lines(lines) {}
+  explicit ReadingRecorder(const KeptLines& lines) : m_lines(lines) {}
 
   void Took(NormaliserRule rule, char b, std::size_t at);
   void SkippedRun(std::string_view run, bool fromComment, const DroppedRun& summary);
@@ -31,6 +31,21 @@ class ReadingRecorder {
 
   /// Line of the old file (from 1) that the stored byte at came from.
   std::size_t LineOf(std::size_t at) const { return m_lineOf[at]; }
+
+  /// The line the next byte is on.
+  std::size_t CurrentLine() const { return m_line; }
+
+  /// The lines bytes were stored from since the last call, ascending: those
+  /// the messages may quote.
+  std::vector<std::size_t> TakeStoredLines() {
+    std::vector<std::size_t> lines;
+    lines.swap(m_storedLines);
+    return lines;
+  }
+
+  /// Writes the texts that quote the old file, once every line it stored a
+  /// byte from is kept.
+  void QuoteLines();
 
   /// The line where the converter's area runs out; 0 when the text fits.
   std::size_t CapacityLine() const { return m_capacityLine; }
@@ -47,10 +62,23 @@ class ReadingRecorder {
   void WarnCommentAfterToken();
   void Warn(std::size_t line, std::string text);
   void Error(std::size_t line, std::string text);
-  std::string AsWritten(std::size_t endColumn) const;
 
-  const RawLines& m_lines;
+  // A message that quotes a token as the file has it, written once the
+  // whole line has been read.
+  struct Quote {
+    enum class Kind { kCommentSign, kDroppedBlanks } kind;
+    std::size_t diagnostic;  // its index in m_diagnostics
+    std::string token;
+    std::size_t line;
+    std::size_t start;  // the token's first column
+    std::size_t end;    // its last column, or the number sign's
+  };
+  std::string AsWritten(const Quote& quote, std::size_t endColumn) const;
+
+  const KeptLines& m_lines;
   std::vector<Diagnostic> m_diagnostics;
+  std::vector<Quote> m_quotes;
+  std::vector<std::size_t> m_storedLines;
   std::vector<std::uint32_t> m_lineOf;
   std::size_t m_line = 1;
   std::size_t m_column = 0;
