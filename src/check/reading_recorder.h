@@ -115,6 +115,7 @@ class ReadingRecorder {
 /// skipped run goes to a recorder.
 struct RecordingObserver {
   static constexpr bool kSkipsDroppedRuns = true;
+  static constexpr bool kCountsRunLines = true;
   ReadingRecorder* recorder;
   void Took(NormaliserRule rule, char b, std::size_t at) { recorder->Took(rule, b, at); }
   void SkippedRun(std::string_view run, bool fromComment, const DroppedRun& summary) {

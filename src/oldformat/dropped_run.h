@@ -13,13 +13,14 @@ struct RunStart {
   bool comment = false;        // inside a comment
   bool lineFeedDrops = false;  // a line feed here ends no definition
   bool full = false;           // a bare line feed would fail the capacity check
+  bool countLines = true;      // the run's lineFeeds and tail are wanted
 };
 
 /// A run of dropped bytes at the start of some bytes.
 struct DroppedRun {
   std::size_t length = 0;     // bytes in the run
-  std::size_t lineFeeds = 0;  // line feeds in it
-  std::size_t tail = 0;       // bytes after its last line feed (all of it when none)
+  std::size_t lineFeeds = 0;  // line feeds in it (when counted)
+  std::size_t tail = 0;       // bytes after its last line feed (all of it when none; when counted)
   bool comment = false;       // the run ends inside a comment
 };
 

@@ -1,6 +1,12 @@
-// The run finder over 64 bytes at a time, for a classifier that marks the
-// bytes of interest in 64-bit masks (bit i for byte i). Included only by the
-// files that instantiate it for one scan path.
+// The run finder over 64 bytes at a time, for a view of 64 bytes that marks
+// the bytes of interest in 64-bit masks (bit i for byte i). Included only by
+// the files that instantiate it for one scan path, whose Chunk has:
+//   explicit Chunk(const char* bytes);  // 64 of them
+//   bool AnyLineFeed() const;
+//   bool OnlyLineFeedsSignsAndBlanks() const;  // line feeds, '#', blanks, tabs
+//   std::uint64_t LineFeeds() const;
+//   std::uint64_t Events() const;              // line feeds and '#'
+//   ByteClasses Classes() const;
 #pragma once
 
 #include <algorithm>
@@ -18,7 +24,7 @@ constexpr std::size_t kChunk = 64;
 struct ByteClasses {
   std::uint64_t lineFeed;
   std::uint64_t numberSign;
-  std::uint64_t blank;  // blank or tab
+  std::uint64_t plain;  // line feed, number sign, blank or tab
   std::uint64_t carriageReturn;
 };
 
@@ -42,72 +48,77 @@ inline std::uint64_t CommentAfter(std::uint64_t numberSign, std::uint64_t lineFe
   return inside;
 }
 
-template <ByteClasses (*Classify)(const char*)>
+template <class Chunk>
 DroppedRun FindDroppedRun(const char* bytes, std::size_t size, RunStart start) {
   constexpr char kLineFeed = '\n';
   constexpr char kCarriageReturn = '\r';
+  constexpr char kNumberSign = '#';
   // A pad byte that stops a run outside a comment.
   constexpr char kPad = 'x';
   // The last carriage return may pair with the next block's line feed.
   const std::size_t end = size > 0 && bytes[size - 1] == kCarriageReturn ? size - 1 : size;
+  const bool lineFeedsDrop = start.lineFeedDrops && !start.full;
   DroppedRun run;
   run.comment = start.comment;
   std::size_t lastLineFeedEnd = 0;
+  const auto countLineFeeds = [&](std::size_t at, std::uint64_t lineFeeds) {
+    if (!start.countLines || lineFeeds == 0) return;
+    run.lineFeeds += static_cast<std::size_t>(std::popcount(lineFeeds));
+    lastLineFeedEnd = at + kChunk - static_cast<std::size_t>(std::countl_zero(lineFeeds));
+  };
   const std::uint64_t all = ~std::uint64_t{0};
-  bool stopped = false;
-  std::size_t at = 0;
-  for (; at < end && !stopped; at += kChunk) {
+  // Whether the last chunk was all line feeds, signs and blanks: a file of
+  // comment text seldom has such a chunk, and is spared the test.
+  bool plainBefore = true;
+  for (std::size_t at = 0; at < end; at += kChunk) {
     const std::size_t count = std::min(kChunk, end - at);
     ByteClasses c;
     char next = at + kChunk < size ? bytes[at + kChunk] : kPad;
     if (count == kChunk) {
-      c = Classify(bytes + at);
+      // The common kinds of chunk first, with as few masks as they need.
+      const Chunk chunk(bytes + at);
+      if (run.comment && !chunk.AnyLineFeed()) continue;
+      if (lineFeedsDrop && plainBefore && chunk.OnlyLineFeedsSignsAndBlanks()) {
+        // All dropped, whatever the comments; the last line feed or '#'
+        // tells whether a comment goes on.
+        if (const std::uint64_t events = chunk.Events()) {
+          run.comment =
+              bytes[at + 63 - static_cast<std::size_t>(std::countl_zero(events))] == kNumberSign;
+        }
+        if (start.countLines) countLineFeeds(at, chunk.LineFeeds());
+        continue;
+      }
+      c = chunk.Classes();
     } else {
       char padded[kChunk];
       std::memset(padded, kPad, sizeof padded);
-      const std::size_t copied = std::min(kChunk, size - at);
-      std::memcpy(padded, bytes + at, copied);
-      c = Classify(padded);
+      std::memcpy(padded, bytes + at, std::min(kChunk, size - at));
+      c = Chunk(padded).Classes();
       next = kPad;
     }
     const std::uint64_t valid = count == kChunk ? all : (std::uint64_t{1} << count) - 1;
-    // Inside a comment with no line feed: the whole chunk is comment.
-    if (run.comment && count == kChunk && c.lineFeed == 0) continue;
     const std::uint64_t nextIsLineFeed = next == kLineFeed ? std::uint64_t{1} << 63 : 0;
     const std::uint64_t pairedReturn = c.carriageReturn & ((c.lineFeed >> 1) | nextIsLineFeed);
-    const std::uint64_t dropped = c.blank | pairedReturn;
-    const std::uint64_t other = ~(c.lineFeed | c.numberSign | dropped);
-    const std::uint64_t lineFeedStopsOutside = (!start.lineFeedDrops || start.full) ? c.lineFeed : 0;
+    const std::uint64_t other = ~(c.plain | pairedReturn);
+    plainBefore = (other & valid) == 0;
+    const std::uint64_t lineFeedStopsOutside = lineFeedsDrop ? 0 : c.lineFeed;
     const std::uint64_t lineFeedStopsInside = start.lineFeedDrops ? 0 : c.lineFeed;
-    std::uint64_t taken = all;
-    bool commentAtEnd;
-    if (count == kChunk && other == 0 && lineFeedStopsOutside == 0) {
-      // Only blanks, line feeds and number signs: all dropped, whatever the comments.
-      const std::uint64_t events = c.numberSign | c.lineFeed;
-      commentAtEnd = events == 0 ? run.comment
-                                 : (c.numberSign >> (63 - std::countl_zero(events))) & 1;
-    } else {
-      const std::uint64_t after = CommentAfter(c.numberSign, c.lineFeed, run.comment);
-      const std::uint64_t inside = (after << 1) | (run.comment ? 1 : 0);
-      const std::uint64_t stops = (~inside & (other | lineFeedStopsOutside)) |
-                                  (inside & lineFeedStopsInside) | ~valid;
-      commentAtEnd = (after >> 63) & 1;
-      if (stops != 0) {
-        const int first = std::countr_zero(stops);
-        taken = (std::uint64_t{1} << first) - 1;
-        commentAtEnd = (inside >> first) & 1;
-        run.length = at + static_cast<std::size_t>(first);
-        stopped = true;
-      }
+    const std::uint64_t after = CommentAfter(c.numberSign, c.lineFeed, run.comment);
+    const std::uint64_t inside = (after << 1) | (run.comment ? 1 : 0);
+    const std::uint64_t stops =
+        (~inside & (other | lineFeedStopsOutside)) | (inside & lineFeedStopsInside) | ~valid;
+    if (stops != 0) {
+      const int first = std::countr_zero(stops);
+      countLineFeeds(at, c.lineFeed & ((std::uint64_t{1} << first) - 1));
+      run.comment = (inside >> first) & 1;
+      run.length = at + static_cast<std::size_t>(first);
+      run.tail = run.length - lastLineFeedEnd;
+      return run;
     }
-    const std::uint64_t lineFeeds = c.lineFeed & taken;
-    if (lineFeeds != 0) {
-      run.lineFeeds += static_cast<std::size_t>(std::popcount(lineFeeds));
-      lastLineFeedEnd = at + kChunk - static_cast<std::size_t>(std::countl_zero(lineFeeds));
-    }
-    run.comment = commentAtEnd;
+    countLineFeeds(at, c.lineFeed);
+    run.comment = (after >> 63) & 1;
   }
-  if (!stopped) run.length = end;
+  run.length = end;
   run.tail = run.length - lastLineFeedEnd;
   return run;
 }

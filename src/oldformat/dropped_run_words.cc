@@ -35,21 +35,67 @@ unsigned GatherTopBits(std::uint64_t tops) {
   return static_cast<unsigned>(((tops >> 7) * 0x0102040810204080) >> 56);
 }
 
-ByteClasses ClassifyWords(const char* p) {
-  ByteClasses c{0, 0, 0, 0};
-  for (unsigned i = 0; i < 8; ++i) {
-    const std::uint64_t word = LoadLittleEndian(p + 8 * i);
-    const unsigned shift = 8 * i;
-    c.lineFeed |= std::uint64_t{GatherTopBits(BytesEqual(word, '\n'))} << shift;
-    c.numberSign |= std::uint64_t{GatherTopBits(BytesEqual(word, '#'))} << shift;
-    c.blank |= std::uint64_t{GatherTopBits(BytesEqual(word, ' ') | BytesEqual(word, '\t'))} << shift;
-    c.carriageReturn |= std::uint64_t{GatherTopBits(BytesEqual(word, '\r'))} << shift;
+constexpr std::uint64_t kTops = 0x8080808080808080;
+
+class WordChunk {
+ public:
+  explicit WordChunk(const char* p) {
+    for (unsigned i = 0; i < 8; ++i) m_words[i] = LoadLittleEndian(p + 8 * i);
   }
-  return c;
-}
+
+  bool AnyLineFeed() const {
+    std::uint64_t any = 0;
+    for (const std::uint64_t word : m_words) any |= BytesEqual(word, '\n');
+    return any != 0;
+  }
+
+  bool OnlyLineFeedsSignsAndBlanks() const {
+    std::uint64_t every = kTops;
+    for (const std::uint64_t word : m_words) {
+      every &= BytesEqual(word, '\n') | BytesEqual(word, '#') | BytesEqual(word, ' ') |
+               BytesEqual(word, '\t');
+    }
+    return every == kTops;
+  }
+
+  std::uint64_t LineFeeds() const {
+    return Gathered([](std::uint64_t word) { return BytesEqual(word, '\n'); });
+  }
+
+  std::uint64_t Events() const {
+    return Gathered([](std::uint64_t word) { return BytesEqual(word, '\n') | BytesEqual(word, '#'); });
+  }
+
+  ByteClasses Classes() const {
+    ByteClasses c{0, 0, 0, 0};
+    for (unsigned i = 0; i < 8; ++i) {
+      const std::uint64_t word = m_words[i];
+      const std::uint64_t lineFeed = BytesEqual(word, '\n');
+      const std::uint64_t numberSign = BytesEqual(word, '#');
+      const unsigned shift = 8 * i;
+      c.lineFeed |= std::uint64_t{GatherTopBits(lineFeed)} << shift;
+      c.numberSign |= std::uint64_t{GatherTopBits(numberSign)} << shift;
+      c.plain |= std::uint64_t{GatherTopBits(lineFeed | numberSign | BytesEqual(word, ' ') |
+                                             BytesEqual(word, '\t'))}
+                 << shift;
+      c.carriageReturn |= std::uint64_t{GatherTopBits(BytesEqual(word, '\r'))} << shift;
+    }
+    return c;
+  }
+
+ private:
+  template <class Tops>
+  std::uint64_t Gathered(Tops tops) const {
+    std::uint64_t mask = 0;
+    for (unsigned i = 0; i < 8; ++i) mask |= std::uint64_t{GatherTopBits(tops(m_words[i]))} << (8 * i);
+    return mask;
+  }
+
+  std::uint64_t m_words[8];
+};
 
 }  // namespace
 
 DroppedRun FindDroppedRunWords(const char* bytes, std::size_t size, RunStart start) {
-  return dropped_run::FindDroppedRun<ClassifyWords>(bytes, size, start);
+  return dropped_run::FindDroppedRun<WordChunk>(bytes, size, start);
 }

@@ -34,6 +34,8 @@ enum class NormaliserRule {
 struct NoObserver {
   /// The rules may be sped past runs of dropped bytes.
   static constexpr bool kSkipsDroppedRuns = true;
+  /// SkippedRun needs the line feeds of a run counted.
+  static constexpr bool kCountsRunLines = false;
   /// A byte went through a rule; at is where it was stored, or npos.
   void Took(NormaliserRule, char, std::size_t) {}
   /// The bytes of run were dropped in one go, from inside a comment or not;
@@ -152,7 +154,8 @@ std::size_t BasicTextNormaliser<Observer>::SkipDropped(std::string_view bytes) {
     if (!m_canSkipDropped || m_escape || m_secondByte || bytes.empty()) return 0;
     const std::size_t watched = m_observer.WatchedCapacity();
     const RunStart start{m_comment, DropsLineFeed(),
-                         m_count >= (watched < m_limit ? watched : m_limit)};
+                         m_count >= (watched < m_limit ? watched : m_limit),
+                         Observer::kCountsRunLines};
     const DroppedRun run = m_findRun(bytes.data(), bytes.size(), start);
     if (run.length == 0) return 0;
     m_comment = run.comment;

@@ -55,6 +55,12 @@ void ExpectEveryPathGives(std::string_view bytes, RunStart start, const DroppedR
     EXPECT_EQ(Describe(run), Describe(expected))
         << ScanPathName(path) << " on " << testing::PrintToString(std::string(bytes)) << " from "
         << Describe(start);
+    // Uncounted, the same run.
+    RunStart uncounted = start;
+    uncounted.countLines = false;
+    const DroppedRun same = FinderFor(path)(bytes.data(), bytes.size(), uncounted);
+    EXPECT_EQ(same.length, expected.length) << ScanPathName(path) << " uncounted";
+    EXPECT_EQ(same.comment, expected.comment) << ScanPathName(path) << " uncounted";
   }
 }
 
