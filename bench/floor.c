@@ -1,7 +1,9 @@
 /* The floor of a run on a small file: read OLD and write BYTES bytes to NEW
- * by the steps Save takes (a temporary file beside NEW with NEW's mode,
- * written, synced, closed and renamed over NEW), and nothing else.
+ * by the steps Save takes on the file system (NEW looked at, may it be
+ * written, a temporary file beside it with NEW's owner and mode, written,
+ * synced, closed and renamed over NEW), and nothing else.
  *   floor OLD NEW BYTES */
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,10 +25,15 @@ int main(int argc, char** argv) {
   char temp[4096];
   snprintf(temp, sizeof temp, "%s.floor-%ld.tmp", argv[2], (long)getpid());
   struct stat existing;
+  if (lstat(argv[2], &existing) != 0 && errno != ENOENT) return 1;
   const int exists = stat(argv[2], &existing) == 0;
+  if (exists && faccessat(AT_FDCWD, argv[2], W_OK, AT_EACCESS) != 0) return 1;
   int out = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
   if (out < 0) return 1;
-  if (exists && fchmod(out, existing.st_mode & 07777) != 0) return 1;
+  if (exists && (fchown(out, existing.st_uid, existing.st_gid) != 0 ||
+                 fchmod(out, existing.st_mode & 07777) != 0)) {
+    return 1;
+  }
   /* The bytes themselves do not matter: as many as the program writes, in
    * the same 16 KiB writes. */
   size_t left = strtoul(argv[3], NULL, 10);
