@@ -19,6 +19,9 @@
 namespace dropped_run {
 
 constexpr std::size_t kChunk = 64;
+// Most runs between stored bytes are a few blanks or a line end: these
+// bytes go one at a time, before any chunk is classified.
+constexpr std::size_t kBytewise = 32;
 
 /// Where the bytes of each kind stand among 64.
 struct ByteClasses {
@@ -67,10 +70,31 @@ DroppedRun FindDroppedRun(const char* bytes, std::size_t size, RunStart start) {
     lastLineFeedEnd = at + kChunk - static_cast<std::size_t>(std::countl_zero(lineFeeds));
   };
   const std::uint64_t all = ~std::uint64_t{0};
+  std::size_t at = 0;
+  for (; at < end && at < kBytewise; ++at) {
+    const char b = bytes[at];
+    if (b == kLineFeed) {
+      if (!start.lineFeedDrops || (!run.comment && start.full)) break;
+      run.comment = false;
+      ++run.lineFeeds;
+      lastLineFeedEnd = at + 1;
+    } else if (run.comment || b == ' ' || b == '\t' ||
+               (b == kCarriageReturn && bytes[at + 1] == kLineFeed)) {
+    } else if (b == kNumberSign) {
+      run.comment = true;
+    } else {
+      break;
+    }
+  }
+  if (at < kBytewise || at >= end) {
+    run.length = std::min(at, end);
+    run.tail = run.length - lastLineFeedEnd;
+    return run;
+  }
   // Whether the last chunk was all line feeds, signs and blanks: a file of
   // comment text seldom has such a chunk, and is spared the test.
   bool plainBefore = true;
-  for (std::size_t at = 0; at < end; at += kChunk) {
+  for (; at < end; at += kChunk) {
     const std::size_t count = std::min(kChunk, end - at);
     ByteClasses c;
     char next = at + kChunk < size ? bytes[at + kChunk] : kPad;
