@@ -51,46 +51,22 @@ inline std::uint64_t CommentAfter(std::uint64_t numberSign, std::uint64_t lineFe
   return inside;
 }
 
+// The run on from at, which the bytes before it began, a chunk at a time: a
+// function of its own, so that short runs pay for none of its registers.
 template <class Chunk>
-DroppedRun FindDroppedRun(const char* bytes, std::size_t size, RunStart start) {
+DroppedRun FindChunkedRun(const char* bytes, std::size_t size, std::size_t end, RunStart start,
+                          std::size_t at, DroppedRun run, std::size_t lastLineFeedEnd) {
   constexpr char kLineFeed = '\n';
-  constexpr char kCarriageReturn = '\r';
   constexpr char kNumberSign = '#';
   // A pad byte that stops a run outside a comment.
   constexpr char kPad = 'x';
-  // The last carriage return may pair with the next block's line feed.
-  const std::size_t end = size > 0 && bytes[size - 1] == kCarriageReturn ? size - 1 : size;
   const bool lineFeedsDrop = start.lineFeedDrops && !start.full;
-  DroppedRun run;
-  run.comment = start.comment;
-  std::size_t lastLineFeedEnd = 0;
-  const auto countLineFeeds = [&](std::size_t at, std::uint64_t lineFeeds) {
+  const auto countLineFeeds = [&](std::size_t from, std::uint64_t lineFeeds) {
     if (!start.countLines || lineFeeds == 0) return;
     run.lineFeeds += static_cast<std::size_t>(std::popcount(lineFeeds));
-    lastLineFeedEnd = at + kChunk - static_cast<std::size_t>(std::countl_zero(lineFeeds));
+    lastLineFeedEnd = from + kChunk - static_cast<std::size_t>(std::countl_zero(lineFeeds));
   };
   const std::uint64_t all = ~std::uint64_t{0};
-  std::size_t at = 0;
-  for (; at < end && at < kBytewise; ++at) {
-    const char b = bytes[at];
-    if (b == kLineFeed) {
-      if (!start.lineFeedDrops || (!run.comment && start.full)) break;
-      run.comment = false;
-      ++run.lineFeeds;
-      lastLineFeedEnd = at + 1;
-    } else if (run.comment || b == ' ' || b == '\t' ||
-               (b == kCarriageReturn && bytes[at + 1] == kLineFeed)) {
-    } else if (b == kNumberSign) {
-      run.comment = true;
-    } else {
-      break;
-    }
-  }
-  if (at < kBytewise || at >= end) {
-    run.length = std::min(at, end);
-    run.tail = run.length - lastLineFeedEnd;
-    return run;
-  }
   // Whether the last chunk was all line feeds, signs and blanks: a file of
   // comment text seldom has such a chunk, and is spared the test.
   bool plainBefore = true;
@@ -145,6 +121,40 @@ DroppedRun FindDroppedRun(const char* bytes, std::size_t size, RunStart start) {
   run.length = end;
   run.tail = run.length - lastLineFeedEnd;
   return run;
+}
+
+template <class Chunk>
+DroppedRun FindDroppedRun(const char* bytes, std::size_t size, RunStart start) {
+  constexpr char kLineFeed = '\n';
+  constexpr char kCarriageReturn = '\r';
+  constexpr char kNumberSign = '#';
+  // The last carriage return may pair with the next block's line feed.
+  const std::size_t end = size > 0 && bytes[size - 1] == kCarriageReturn ? size - 1 : size;
+  DroppedRun run;
+  run.comment = start.comment;
+  std::size_t lastLineFeedEnd = 0;
+  std::size_t at = 0;
+  for (; at < end && at < kBytewise; ++at) {
+    const char b = bytes[at];
+    if (b == kLineFeed) {
+      if (!start.lineFeedDrops || (!run.comment && start.full)) break;
+      run.comment = false;
+      ++run.lineFeeds;
+      lastLineFeedEnd = at + 1;
+    } else if (run.comment || b == ' ' || b == '\t' ||
+               (b == kCarriageReturn && bytes[at + 1] == kLineFeed)) {
+    } else if (b == kNumberSign) {
+      run.comment = true;
+    } else {
+      break;
+    }
+  }
+  if (at < kBytewise || at >= end) {
+    run.length = std::min(at, end);
+    run.tail = run.length - lastLineFeedEnd;
+    return run;
+  }
+  return FindChunkedRun<Chunk>(bytes, size, end, start, at, run, lastLineFeedEnd);
 }
 
 }  // namespace dropped_run
