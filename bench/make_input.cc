@@ -8,11 +8,13 @@
 int main(int argc, char** argv) {
   Shape shape;
   if (argc != 4 || !ShapeByName(argv[1], &shape)) {
-    std::fprintf(stderr,
-                 "usage: %s SHAPE SIZE PATH\n"
-                 "SHAPE: small, one-line, many-aliases, escaped-tokens, continued, cp932,"
-                 " comments\n",
-                 argc > 0 ? argv[0] : "make_input");
+    std::string names;
+    for (const Shape each : AllShapes()) {
+      names += names.empty() ? "" : ", ";
+      names += ShapeName(each);
+    }
+    std::fprintf(stderr, "usage: %s SHAPE SIZE PATH\nSHAPE: %s\n", argc > 0 ? argv[0] : "make_input",
+                 names.c_str());
     return 1;
   }
   const std::string old = MakeOldFile(shape, std::strtoull(argv[2], nullptr, 10));

@@ -59,6 +59,12 @@ void RegisterAll() {
     comments->Arg(static_cast<int64_t>(mib * kMiB));
   }
   comments->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+  for (const Shape shape : AllShapes()) {
+    if (!IsMix(shape) || shape == Shape::kComments) continue;
+    auto* mix = benchmark::RegisterBenchmark(std::string(ShapeName(shape)).c_str(), Convert, shape);
+    for (const std::size_t mib : {1, 4, 16, 64}) mix->Arg(static_cast<int64_t>(mib * kMiB));
+    mix->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+  }
   benchmark::RegisterBenchmark("small", Convert, Shape::kSmall)
       ->Arg(0)
       ->Unit(benchmark::kMicrosecond);

@@ -38,10 +38,14 @@ awk -F, -v dir="$work" '
     print part[2], $4 * scale > (dir "/" part[1] ".dat")
   }' "$work/suite.csv"
 
+# The mixes of dropped lines, as the suite names them.
+mixes=$(awk -F, '{ gsub(/"/, "", $1) } $1 ~ /\/[0-9]+$/ { split($1, p, "/"); if (p[2] + 0 >= 1048576) print p[1] }' \
+  "$work/suite.csv" | sort -u | tr '\n' ' ')
 gnuplot <<GNUPLOT
 set terminal pngcairo size 1200,520 font ",10"
 set output "$png"
 set multiplot layout 1,2 title "aliasconv: CPU time of the in-memory pipeline against input size"
+set key font ",8"
 set grid
 set key left top
 set xlabel "normalised text (bytes)"
@@ -52,7 +56,7 @@ plot for [s in "one-line many-aliases continued cp932 escaped-tokens"] \
   "$work/".s.".dat" using 1:2 with linespoints title s
 set xlabel "old file (MiB)"
 set ylabel "time (milliseconds)"
-plot "$work/comments.dat" using (\$1/1048576):(\$2/1000) with linespoints title "comments, blanks and blank lines"
+plot for [s in "$mixes"] "$work/".s.".dat" using (\$1/1048576):(\$2/1000) with linespoints title s
 unset multiplot
 GNUPLOT
 echo "plot: $png"

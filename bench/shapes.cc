@@ -1,6 +1,7 @@
 #include "shapes.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <vector>
@@ -24,6 +25,17 @@ constexpr ShapeInfo kShapes[] = {
     {Shape::kContinued, "continued"},
     {Shape::kCodePage932, "cp932"},
     {Shape::kComments, "comments"},
+    {Shape::kNumberSignLines, "number-sign-lines"},
+    {Shape::kEmptyLines, "empty-lines"},
+    {Shape::kBlankLines, "blank-lines"},
+    {Shape::kCrLfComments, "crlf-comments"},
+    {Shape::kLongComments, "long-comments"},
+    {Shape::kOneByteLines, "one-byte-lines"},
+    {Shape::kAlternating, "alternating"},
+    {Shape::kBackslashComments, "backslash-comments"},
+    {Shape::kCarriageReturnComments, "cr-comments"},
+    {Shape::kHighByteComments, "high-byte-comments"},
+    {Shape::kCodePage932Comments, "cp932-comments"},
 };
 
 constexpr std::size_t kTokenKiB = 1024;
@@ -129,6 +141,94 @@ std::string CommentFile(std::size_t size) {
   }
   old += tail;
   return old;
+}
+
+// A small deterministic sequence, so that line lengths vary the same way
+// on every run.
+class Sequence {
+ public:
+  std::size_t Next(std::size_t below) {
+    m_state = m_state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<std::size_t>((m_state >> 33) % below);
+  }
+
+ private:
+  std::uint64_t m_state = 12345;
+};
+
+// One line of the mix, line feed included.
+std::string MixLine(Shape shape, std::size_t n, Sequence& random) {
+  static constexpr std::string_view kWords = "the rota of the night shift is in the shared folder ";
+  switch (shape) {
+    case Shape::kNumberSignLines:
+      return "#\n";
+    case Shape::kEmptyLines:
+      return "\n";
+    case Shape::kBlankLines: {
+      std::string line;
+      for (std::size_t i = 1 + random.Next(30); i > 0; --i) line += random.Next(2) ? ' ' : '\t';
+      return line + '\n';
+    }
+    case Shape::kCrLfComments:
+      return "# " + std::string(kWords.substr(0, 8 + random.Next(40))) + "\r\n";
+    case Shape::kLongComments: {
+      std::string line = "#";
+      const std::size_t length = 200 + random.Next(1801);
+      while (line.size() < length) line += kWords;
+      line.resize(length);
+      return line + '\n';
+    }
+    case Shape::kOneByteLines:
+      return std::string(1, "# \t"[n % 3]) + '\n';
+    case Shape::kAlternating: {
+      static constexpr std::string_view kLines[] = {
+          "# a comment\n", "\n", "  \t \n", "\t# an indented comment\r\n", "\r\n", "#\n",
+          " \n", "# \\\n", "#\r\n", "\t\t\t\n"};
+      return std::string(kLines[n % std::size(kLines)]);
+    }
+    case Shape::kBackslashComments:
+      return "# " + std::string(kWords.substr(0, random.Next(30))) + "\\\n";
+    case Shape::kCarriageReturnComments:
+      return "# a\rcomment\r\rwith " + std::string(kWords.substr(0, random.Next(20))) + "\r\n";
+    case Shape::kHighByteComments: {
+      std::string line = "# ";
+      for (std::size_t i = random.Next(40); i > 0; --i) {
+        line += static_cast<char>(0x80 + random.Next(0x80));
+        // A byte that a code page may pair with the byte before it.
+        if (random.Next(4) == 0) line += "\\#,:"[random.Next(4)];
+      }
+      return line + '\n';
+    }
+    case Shape::kCodePage932Comments: {
+      std::string line = "# ";
+      for (std::size_t i = random.Next(20); i > 0; --i) line += kKanji[random.Next(kKanji.size())];
+      return line + '\n';
+    }
+    default:
+      return "\n";
+  }
+}
+
+std::string MixFile(Shape shape, std::size_t size) {
+  const std::string_view tail = "last: reader@example.org\n";
+  if (size < tail.size()) size = tail.size();
+  std::string old;
+  old.reserve(size);
+  // A stretch of lines repeated: the same bytes, made quickly.
+  std::string stretch;
+  Sequence random;
+  for (std::size_t n = 0; stretch.size() < 64 * 1024; ++n) stretch += MixLine(shape, n, random);
+  const std::size_t fillEnd = size - tail.size();
+  while (old.size() + stretch.size() <= fillEnd) old += stretch;
+  // Whole lines of the stretch, then empty lines to the exact size.
+  std::size_t keep = 0;
+  for (std::size_t next = stretch.find('\n'); next != std::string::npos && old.size() + next + 1 <= fillEnd;
+       next = stretch.find('\n', next + 1)) {
+    keep = next + 1;
+  }
+  old.append(stretch, 0, keep);
+  old.append(fillEnd - old.size(), '\n');
+  return old + std::string(tail);
 }
 
 // The text shapes are drafted a few bytes short of their size and then
@@ -244,9 +344,22 @@ std::string_view ShapeName(Shape shape) {
   return "?";
 }
 
-unsigned ShapeCodePage(Shape shape) { return shape == Shape::kCodePage932 ? 932 : 0; }
+unsigned ShapeCodePage(Shape shape) {
+  return shape == Shape::kCodePage932 || shape == Shape::kCodePage932Comments ? 932 : 0;
+}
 
-bool SizeIsOldFileBytes(Shape shape) { return shape == Shape::kComments; }
+bool IsMix(Shape shape) { return shape >= Shape::kComments; }
+
+bool SizeIsOldFileBytes(Shape shape) { return IsMix(shape); }
+
+const std::vector<Shape>& AllShapes() {
+  static const std::vector<Shape> shapes = [] {
+    std::vector<Shape> all;
+    for (const ShapeInfo& info : kShapes) all.push_back(info.shape);
+    return all;
+  }();
+  return shapes;
+}
 
 std::string MakeOldFile(Shape shape, std::size_t size) {
   switch (shape) {
@@ -264,6 +377,7 @@ std::string MakeOldFile(Shape shape, std::size_t size) {
       return FitText(Continued(size), size, 0);
     case Shape::kCodePage932:
       return FitText(CodePage932(size), size, 932);
+    default:
+      return MixFile(shape, size);
   }
-  return {};
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class Shape {
   kSmall,          // 50 realistic aliases with comments, escapes and continuations
@@ -14,7 +15,26 @@ enum class Shape {
   kContinued,      // one alias, every member on its own line, half begin with a comma
   kCodePage932,    // two-byte characters of code page 932, many with a 0x5C or 0x40 second byte
   kComments,       // comments, blanks and blank lines around a few aliases
+  // Mixes: an old file of SIZE bytes of one kind of dropped line, ending in
+  // one alias.
+  kNumberSignLines,      // "#" lines
+  kEmptyLines,           // empty lines
+  kBlankLines,           // lines of 1 to 30 blanks and tabs
+  kCrLfComments,         // comment lines ending in CR LF
+  kLongComments,         // comment lines of 200 to 2,000 bytes
+  kOneByteLines,         // lines of one byte: "#", a blank, a tab
+  kAlternating,          // every kind of dropped line in turn, LF and CR LF
+  kBackslashComments,    // comments ending in a backslash
+  kCarriageReturnComments,  // comments holding carriage returns of their own
+  kHighByteComments,     // comments of bytes 0x80 to 0xFF, read with no code page
+  kCodePage932Comments,  // comments of two-byte characters of code page 932
 };
+
+/// Every shape, in the order of the tables.
+const std::vector<Shape>& AllShapes();
+
+/// True for the mixes of dropped lines (and the comments file).
+bool IsMix(Shape shape);
 
 /// The shape named name ("small", "one-line", ...); false for an unknown name.
 bool ShapeByName(std::string_view name, Shape* shape);

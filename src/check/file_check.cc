@@ -5,14 +5,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
 
 #include "check/code_page_hints.h"
 #include "check/quoted.h"
-#include "check/raw_lines.h"
+#include "check/kept_lines.h"
 #include "check/reading_recorder.h"
 #include "common/mbcs.h"
 #include "oldformat/text_mode_input.h"
@@ -43,21 +45,54 @@ std::size_t LoneLeadByteAtEnd(std::string_view line, const LeadByteSet& leads) {
   return std::string_view::npos;
 }
 
+// Checks a file passed block by block, as the converter reads it.
 class Checker {
  public:
-  Checker(std::string_view oldFile, const LeadByteSet& leads, const CheckSettings& settings)
-      : m_oldFile(oldFile),
-        m_leads(leads),
+  // sizeBound: at least the bytes that will be fed.
+  Checker(std::size_t sizeBound, const LeadByteSet& leads, const CheckSettings& settings)
+      : m_leads(leads),
         m_hasLeads(!leads.IsEmpty()),
         m_settings(settings),
-        m_lines(oldFile),
-        m_recorder(m_lines) {}
+        m_recorder(m_lines),
+        m_areaSize(sizeBound + 3),
+        m_area(new char[m_areaSize]),
+        m_normaliser(m_area.get(), m_areaSize, m_leads, {&m_recorder}),
+        m_input(m_normaliser) {}
 
-  FileCheck Run() {
-    Normalise();
+  /// The next block of the file.
+  void Feed(std::string_view block) {
+    m_fileBytes += block.size();
+    if (m_input.Ended()) return;
+    const std::size_t firstLine = m_recorder.CurrentLine();
+    const std::size_t eof = block.find(kEndOfFile);
+    if (eof != std::string_view::npos) {
+      m_endOfFileMark = m_fileBytes - block.size() + eof;
+      block = block.substr(0, eof);
+    }
+    // The same rules as the converter's, into an area that holds the whole
+    // text however long it is, so that everything after the overflow is
+    // checked too.
+    m_input.Feed(eof == std::string_view::npos ? block : std::string_view(block.data(), eof + 1));
+    m_lines.Add(block, firstLine, m_recorder.CurrentLine(), m_recorder.TakeStoredLines());
+  }
+
+  /// The findings, once every block is fed; readTextIsUtf8 tells whether the
+  /// file up to any Ctrl-Z is well-formed UTF-8 (asked only when it matters).
+  FileCheck Finish(const std::function<bool()>& readTextIsUtf8) {
+    m_input.Finish();
+    m_lines.Finish(m_recorder.TakeStoredLines());
+    m_text = std::string_view(m_area.get(), m_normaliser.StoredCount());
+    m_result.textBytes = m_text.size();
+    if (const std::size_t line = m_recorder.CapacityLine()) {
+      Error(line, "the text runs out of room here: it needs " + std::to_string(m_text.size()) +
+                      " bytes once normalised, and only " +
+                      std::to_string(ReadingRecorder::kCapacity) +
+                      " fit (\"alias data buffer overflow\"); split the file or shorten it");
+    }
     CheckEndOfFileMark();
-    CheckCodePages();
+    CheckCodePages(readTextIsUtf8);
     ParseDefinitions();
+    m_recorder.QuoteLines();
     m_result.diagnostics = std::move(m_recorder.Diagnostics());
     DropBlankWarningsBesideErrors();
     const auto byLine = [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; };
@@ -71,24 +106,6 @@ class Checker {
   }
 
  private:
-  // The same rules as the converter's, into an area that holds the whole
-  // text however long it is, so that everything after the overflow is
-  // checked too.
-  void Normalise() {
-    const std::size_t size = m_oldFile.size() + 3;
-    m_area.reset(new char[size]);
-    BasicTextNormaliser<RecordingObserver> normaliser(m_area.get(), size, m_leads, {&m_recorder});
-    NormaliseBlocks(m_oldFile, normaliser);
-    m_text = std::string_view(m_area.get(), normaliser.StoredCount());
-    m_result.textBytes = m_text.size();
-    if (const std::size_t line = m_recorder.CapacityLine()) {
-      Error(line, "the text runs out of room here: it needs " + std::to_string(m_text.size()) +
-                      " bytes once normalised, and only " +
-                      std::to_string(ReadingRecorder::kCapacity) +
-                      " fit (\"alias data buffer overflow\"); split the file or shorten it");
-    }
-  }
-
   // A definition without a colon often shows blanks dropped as well; the
   // missing colon is what to mend.
   void DropBlankWarningsBesideErrors() {
@@ -105,23 +122,30 @@ class Checker {
   }
 
   void CheckEndOfFileMark() {
-    const std::size_t at = m_oldFile.find(kEndOfFile);
-    if (at == std::string_view::npos || at + 1 == m_oldFile.size()) return;
-    const std::size_t after = m_oldFile.size() - at - 1;
-    Warn(m_lines.LineAt(at), "Ctrl-Z (0x1A) ends the input here: the " + std::to_string(after) +
+    const std::size_t at = m_endOfFileMark;
+    if (at == std::string_view::npos || at + 1 == m_fileBytes) return;
+    const std::size_t after = m_fileBytes - at - 1;
+    // The reader saw every line feed before the mark.
+    Warn(m_recorder.CurrentLine(), "Ctrl-Z (0x1A) ends the input here: the " + std::to_string(after) +
                                  (after == 1 ? " byte" : " bytes") +
                                  " after it are ignored; remove it to keep them");
   }
 
-  void CheckCodePages() {
+  // Only a line that a byte was stored from can hold such a pair: with no
+  // code page, a line of blanks and a comment has no byte of 0x80 or more
+  // before its number sign.
+  void CheckCodePages(const std::function<bool()>& readTextIsUtf8) {
     if (m_hasLeads) return;
-    const std::string_view read = m_oldFile.substr(0, m_oldFile.find(kEndOfFile));
-    if (IsValidUtf8(read)) return;
-    const RawLines lines(read);
-    for (std::size_t n = 1; n <= lines.Count(); ++n) {
+    bool utf8Known = false;
+    for (const auto& [n, whole] : m_lines.All()) {
+      const std::string_view line = whole.substr(0, whole.find(kEndOfFile));
       std::string pair;
-      const std::vector<unsigned> codePages = CodePagesReadingOtherwise(lines.Line(n), &pair);
+      const std::vector<unsigned> codePages = CodePagesReadingOtherwise(line, &pair);
       if (codePages.empty()) continue;
+      if (!utf8Known) {
+        if (readTextIsUtf8()) return;
+        utf8Known = true;
+      }
       std::string names;
       for (const unsigned codePage : codePages) {
         names += names.empty() ? "" : ", ";
@@ -219,15 +243,19 @@ class Checker {
     m_recorder.Diagnostics().push_back({line, Diagnostic::Kind::kError, std::move(text)});
   }
 
-  std::string_view m_oldFile;
   const LeadByteSet& m_leads;
   const bool m_hasLeads;
   const CheckSettings& m_settings;
-  std::vector<std::pair<std::size_t, std::size_t>> m_errorSpans;
-  std::size_t m_untoldWarnings = 0;  // counted only, as the settings ask  // lines of failing definitions
-  RawLines m_lines;
+  std::vector<std::pair<std::size_t, std::size_t>> m_errorSpans;  // lines of failing definitions
+  std::size_t m_untoldWarnings = 0;  // counted only, as the settings ask
+  KeptLines m_lines;
   ReadingRecorder m_recorder;
+  std::size_t m_areaSize;
   std::unique_ptr<char[]> m_area;
+  BasicTextNormaliser<RecordingObserver> m_normaliser;
+  BasicTextModeInput<BasicTextNormaliser<RecordingObserver>> m_input;
+  std::size_t m_fileBytes = 0;
+  std::size_t m_endOfFileMark = std::string_view::npos;
   std::string_view m_text;
   FileCheck m_result;
 };
@@ -243,8 +271,34 @@ FileCheck WholeFileError(std::string text) {
 
 FileCheck CheckOldBytes(std::string_view oldFile, const LeadByteSet& leads,
                         const CheckSettings& settings) {
-  return Checker(oldFile, leads, settings).Run();
+  Checker checker(oldFile.size(), leads, settings);
+  for (std::size_t at = 0; at < oldFile.size(); at += kReadBlockSize) {
+    checker.Feed(oldFile.substr(at, kReadBlockSize));
+  }
+  return checker.Finish([&] { return IsValidUtf8(oldFile.substr(0, oldFile.find(kEndOfFile))); });
 }
+
+namespace {
+
+// The bytes of the file at path, or nullopt with errno set.
+std::optional<std::string> ReadWhole(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return std::nullopt;
+  std::string bytes;
+  char block[64 * 1024];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
+  const bool failed = std::ferror(file) != 0;
+  const int readError = errno;
+  std::fclose(file);
+  if (failed) {
+    errno = readError;
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+}  // namespace
 
 FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSettings& settings) {
   std::error_code error;
@@ -253,16 +307,35 @@ FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSe
   }
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return WholeFileError(std::string("can't open: ") + std::strerror(errno));
-  std::string bytes;
   std::error_code sizeError;
-  const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
-  if (!sizeError) bytes.reserve(static_cast<std::size_t>(size));
-  char block[64 * 1024];
+  const std::uintmax_t size = std::filesystem::is_regular_file(path, sizeError)
+                                  ? std::filesystem::file_size(path, sizeError)
+                                  : 0;
+  if (sizeError || size == 0) {
+    // A pipe or device tells no size ahead: read it whole, then check it.
+    std::fclose(file);
+    const std::optional<std::string> bytes = ReadWhole(path);
+    if (!bytes) return WholeFileError(std::string("can't read: ") + std::strerror(errno));
+    return CheckOldBytes(*bytes, leads, settings);
+  }
+  // Blocks are read whole into our own buffer: a stream buffer would only be copied through.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  Checker checker(static_cast<std::size_t>(size), leads, settings);
+  std::vector<char> block(kReadBlockSize);
+  std::size_t left = static_cast<std::size_t>(size);
   std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
+  // A file that grows while it is read is checked as long as it was.
+  while (left > 0 && (got = std::fread(block.data(), 1, std::min(block.size(), left), file)) > 0) {
+    checker.Feed({block.data(), got});
+    left -= got;
+  }
   const bool failed = std::ferror(file) != 0;
   const int readError = errno;
   std::fclose(file);
   if (failed) return WholeFileError(std::string("can't read: ") + std::strerror(readError));
-  return CheckOldBytes(bytes, leads, settings);
+  return checker.Finish([&] {
+    // Seldom asked: read the file again rather than keep it all.
+    const std::optional<std::string> bytes = ReadWhole(path);
+    return bytes && IsValidUtf8(std::string_view(*bytes).substr(0, bytes->find(kEndOfFile)));
+  });
 }

@@ -33,6 +33,7 @@ void ReadingRecorder::Took(NormaliserRule rule, char b, std::size_t at) {
   const bool afterTokenByte = m_afterTokenByte;
   m_afterTokenByte = false;
   if (at != static_cast<std::size_t>(-1)) {
+    if (m_storedLines.empty() || m_storedLines.back() != m_line) m_storedLines.push_back(m_line);
     if (at == m_lineOf.size()) {
       m_lineOf.push_back(static_cast<std::uint32_t>(m_line));
     } else {
@@ -54,25 +55,12 @@ void ReadingRecorder::Took(NormaliserRule rule, char b, std::size_t at) {
     case Rule::kBackslash:
       break;
     case Rule::kCommentStart:
-      if (afterTokenByte && m_tokenLine == m_line) {
-        std::size_t end = m_column + 1;
-        const std::string_view line = m_lines.Line(m_line);
-        while (end < line.size() && !IsBlank(line[end]) && !IsDelimiter(line[end])) ++end;
-        const std::string written = AsWritten(end - 1);
-        Warn(m_line, "'#' right after " + Quoted(m_token) + " starts a comment: " + Quoted(written) +
-                         " converts as " + Quoted(m_token) + "; write " +
-                         Quoted(written.substr(0, m_column - m_tokenStart) + "\\" +
-                                written.substr(m_column - m_tokenStart)) +
-                         " to keep the '#', or put a blank before a comment");
-      }
+      if (afterTokenByte && m_tokenLine == m_line) WarnCommentAfterToken();
       break;
     case Rule::kLineFeed:
     case Rule::kCommentEnd:
       if (at == static_cast<std::size_t>(-1)) {
-        EndToken();
-        // Dropped after a comma or colon: the definition goes on.
-        if (m_lastStored == Stored::kDelimiter) m_goesOn = true;
-        m_joinedLine = 0;
+        LineFeedDropped();
         break;
       }
       [[fallthrough]];
@@ -100,6 +88,62 @@ void ReadingRecorder::Took(NormaliserRule rule, char b, std::size_t at) {
   } else {
     ++m_column;
   }
+}
+
+// A run holds blanks, comments and dropped line feeds only: what each of
+// those does in Took, all at once.
+void ReadingRecorder::SkippedRun(std::string_view run, bool fromComment,
+                                 const DroppedRun& summary) {
+  const bool afterTokenByte = m_afterTokenByte;
+  m_afterTokenByte = false;
+  if (!fromComment && run.front() == '#' && afterTokenByte && m_tokenLine == m_line) {
+    WarnCommentAfterToken();
+  }
+  if (summary.lineFeeds > 0) {
+    LineFeedDropped();
+    m_line += summary.lineFeeds;
+    m_column = summary.tail;
+    m_blankAfterTokenByte = false;
+    return;
+  }
+  if (!fromComment && IsBlank(run.front()) && !m_token.empty()) m_blankAfterTokenByte = true;
+  m_column += run.size();
+}
+
+// Dropped after a comma or colon: the definition goes on.
+void ReadingRecorder::LineFeedDropped() {
+  EndToken();
+  if (m_lastStored == Stored::kDelimiter) m_goesOn = true;
+  m_joinedLine = 0;
+}
+
+void ReadingRecorder::WarnCommentAfterToken() {
+  Warn(m_line, {});
+  m_quotes.push_back(
+      {Quote::Kind::kCommentSign, m_diagnostics.size() - 1, m_token, m_line, m_tokenStart, m_column});
+}
+
+void ReadingRecorder::QuoteLines() {
+  for (const Quote& quote : m_quotes) {
+    std::string& text = m_diagnostics[quote.diagnostic].text;
+    if (quote.kind == Quote::Kind::kDroppedBlanks) {
+      const std::string written = AsWritten(quote, quote.end);
+      text = "blanks dropped inside " + Quoted(written) + ": it converts as " + Quoted(quote.token) +
+             "; write " + Quoted(BlanksEscaped(written)) + " to keep them";
+      continue;
+    }
+    // The word the number sign stands in, up to a blank or delimiter.
+    std::size_t end = quote.end + 1;
+    const std::string_view line = m_lines.Line(quote.line);
+    while (end < line.size() && !IsBlank(line[end]) && !IsDelimiter(line[end])) ++end;
+    const std::string written = AsWritten(quote, end - 1);
+    const std::size_t before = quote.end - quote.start;
+    text = "'#' right after " + Quoted(quote.token) + " starts a comment: " + Quoted(written) +
+           " converts as " + Quoted(quote.token) + "; write " +
+           Quoted(written.substr(0, before) + "\\" + written.substr(before)) +
+           " to keep the '#', or put a blank before a comment";
+  }
+  m_quotes.clear();
 }
 
 void ReadingRecorder::StoreTokenByte(NormaliserRule rule, char b) {
@@ -153,11 +197,10 @@ void ReadingRecorder::StoreDelimiter(NormaliserRule rule, char b) {
 
 void ReadingRecorder::EndToken() {
   if (m_blanksDropped) {
-    const std::string written = AsWritten(m_tokenEnd);
-    Warn(m_tokenLine, "blanks dropped inside " + Quoted(written) + ": it converts as " +
-                          Quoted(m_token) + "; write " + Quoted(BlanksEscaped(written)) +
-                          " to keep them");
+    Warn(m_tokenLine, {});
     m_diagnostics.back().aboutDroppedBlanks = true;
+    m_quotes.push_back({Quote::Kind::kDroppedBlanks, m_diagnostics.size() - 1, m_token, m_tokenLine,
+                        m_tokenStart, m_tokenEnd});
   }
   if (m_carriageReturn) {
     Warn(m_tokenLine, "a carriage return (0x0D) not followed by a line feed stays in " +
@@ -171,10 +214,10 @@ void ReadingRecorder::EndToken() {
 }
 
 // The token as the file has it, from its first byte to endColumn on its line.
-std::string ReadingRecorder::AsWritten(std::size_t endColumn) const {
-  const std::string_view line = m_lines.Line(m_tokenLine);
-  if (m_tokenStart >= line.size()) return m_token;
-  return std::string(line.substr(m_tokenStart, endColumn + 1 - m_tokenStart));
+std::string ReadingRecorder::AsWritten(const Quote& quote, std::size_t endColumn) const {
+  const std::string_view line = m_lines.Line(quote.line);
+  if (quote.start >= line.size()) return quote.token;
+  return std::string(line.substr(quote.start, endColumn + 1 - quote.start));
 }
 
 void ReadingRecorder::Warn(std::size_t line, std::string text) {

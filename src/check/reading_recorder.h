@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "check/diagnostic.h"
-#include "check/raw_lines.h"
+#include "check/kept_lines.h"
 #include "oldformat/normaliser.h"
 #include "table/alias_table.h"
 
@@ -17,19 +17,35 @@ class ReadingRecorder {
   /// Bytes of normalised text the converter's area holds.
   static constexpr std::size_t kCapacity = CAliasTable::kTextSize - 1;
 
-  explicit ReadingRecorder(const RawLines& lines) : m_lines(lines) {}
+  explicit ReadingRecorder(const KeptLines& lines) : m_lines(lines) {}
 
   void Took(NormaliserRule rule, char b, std::size_t at);
-  void SkippedComment(std::size_t count) {
-    m_column += count;
-    m_afterTokenByte = false;
-  }
+  void SkippedRun(std::string_view run, bool fromComment, const DroppedRun& summary);
   void CheckedCapacity(std::size_t count) {
     if (count >= kCapacity && m_capacityLine == 0) m_capacityLine = m_line;
+  }
+  /// Until the area has run out, every bare line feed's check must be seen.
+  std::size_t WatchedCapacity() const {
+    return m_capacityLine == 0 ? kCapacity : static_cast<std::size_t>(-1);
   }
 
   /// Line of the old file (from 1) that the stored byte at came from.
   std::size_t LineOf(std::size_t at) const { return m_lineOf[at]; }
+
+  /// The line the next byte is on.
+  std::size_t CurrentLine() const { return m_line; }
+
+  /// The lines bytes were stored from since the last call, ascending: those
+  /// the messages may quote.
+  std::vector<std::size_t> TakeStoredLines() {
+    std::vector<std::size_t> lines;
+    lines.swap(m_storedLines);
+    return lines;
+  }
+
+  /// Writes the texts that quote the old file, once every line it stored a
+  /// byte from is kept.
+  void QuoteLines();
 
   /// The line where the converter's area runs out; 0 when the text fits.
   std::size_t CapacityLine() const { return m_capacityLine; }
@@ -42,12 +58,27 @@ class ReadingRecorder {
   void StoreTokenByte(NormaliserRule rule, char b);
   void StoreDelimiter(NormaliserRule rule, char b);
   void EndToken();
+  void LineFeedDropped();
+  void WarnCommentAfterToken();
   void Warn(std::size_t line, std::string text);
   void Error(std::size_t line, std::string text);
-  std::string AsWritten(std::size_t endColumn) const;
 
-  const RawLines& m_lines;
+  // A message that quotes a token as the file has it, written once the
+  // whole line has been read.
+  struct Quote {
+    enum class Kind { kCommentSign, kDroppedBlanks } kind;
+    std::size_t diagnostic;  // its index in m_diagnostics
+    std::string token;
+    std::size_t line;
+    std::size_t start;  // the token's first column
+    std::size_t end;    // its last column, or the number sign's
+  };
+  std::string AsWritten(const Quote& quote, std::size_t endColumn) const;
+
+  const KeptLines& m_lines;
   std::vector<Diagnostic> m_diagnostics;
+  std::vector<Quote> m_quotes;
+  std::vector<std::size_t> m_storedLines;
   std::vector<std::uint32_t> m_lineOf;
   std::size_t m_line = 1;
   std::size_t m_column = 0;
@@ -80,12 +111,16 @@ class ReadingRecorder {
   bool m_carriageReturn = false;
 };
 
-/// The observer the checker gives the normaliser: every rule goes to a
-/// recorder, and no run of dropped bytes is skipped unseen.
+/// The observer the checker gives the normaliser: every rule and every
+/// skipped run goes to a recorder.
 struct RecordingObserver {
-  static constexpr bool kSkipsDroppedRuns = false;
+  static constexpr bool kSkipsDroppedRuns = true;
+  static constexpr bool kCountsRunLines = true;
   ReadingRecorder* recorder;
   void Took(NormaliserRule rule, char b, std::size_t at) { recorder->Took(rule, b, at); }
-  void SkippedComment(std::size_t count) { recorder->SkippedComment(count); }
+  void SkippedRun(std::string_view run, bool fromComment, const DroppedRun& summary) {
+    recorder->SkippedRun(run, fromComment, summary);
+  }
   void CheckedCapacity(std::size_t count) { recorder->CheckedCapacity(count); }
+  std::size_t WatchedCapacity() const { return recorder->WatchedCapacity(); }
 };

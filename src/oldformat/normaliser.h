@@ -9,9 +9,11 @@
 
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "common/lead_bytes.h"
+#include "oldformat/dropped_run.h"
 
 /// The rule that took a byte.
 enum class NormaliserRule {
@@ -32,12 +34,18 @@ enum class NormaliserRule {
 struct NoObserver {
   /// The rules may be sped past runs of dropped bytes.
   static constexpr bool kSkipsDroppedRuns = true;
+  /// SkippedRun needs the line feeds of a run counted.
+  static constexpr bool kCountsRunLines = false;
   /// A byte went through a rule; at is where it was stored, or npos.
   void Took(NormaliserRule, char, std::size_t) {}
-  /// count bytes of a comment's body were dropped (never a line feed).
-  void SkippedComment(std::size_t) {}
+  /// The bytes of run were dropped in one go, from inside a comment or not;
+  /// only its first byte can be a number sign that begins a comment.
+  void SkippedRun(std::string_view, bool, const DroppedRun&) {}
   /// The capacity was checked with count bytes stored.
   void CheckedCapacity(std::size_t) {}
+  /// A skipped run stops before a bare line feed once this many bytes are
+  /// stored, so that the capacity check of that line feed is seen.
+  std::size_t WatchedCapacity() const { return std::numeric_limits<std::size_t>::max(); }
 };
 
 template <class Observer>
@@ -53,11 +61,17 @@ class BasicTextNormaliser {
         m_canSkipDropped(Observer::kSkipsDroppedRuns && !leads.Contains(kBlank) &&
                          !leads.Contains(kTab) && !leads.Contains(kLineFeed) &&
                          !leads.Contains(kNumberSign)),
+        m_findRun(FinderFor(CurrentScanPath())),
         m_observer(observer) {}
 
   /// Handles bytes as the text-mode input delivers them. False once the text
   /// no longer fits; nothing is then stored past the area.
   bool Feed(std::string_view bytes);
+
+  /// Passes over the run of dropped bytes at the start of raw, file bytes
+  /// whose CR LF pairs the text-mode input has not yet made line feeds;
+  /// returns its length. A carriage return at its end is left.
+  std::size_t SkipDroppedRun(std::string_view raw) { return SkipDropped(raw); }
 
   /// Ends the text with a line feed (unless empty or already so ended) and a
   /// zero byte. False when that line feed does not fit.
@@ -93,7 +107,6 @@ class BasicTextNormaliser {
     return m_count >= m_limit;
   }
   bool DropsLineFeed() const;
-  std::size_t SkipComment(std::string_view bytes);
   std::size_t SkipDropped(std::string_view bytes);
   bool Drop(NormaliserRule rule, char b) {
     m_observer.Took(rule, b, kNowhere);
@@ -104,6 +117,7 @@ class BasicTextNormaliser {
   std::size_t m_limit;
   const LeadByteSet& m_leads;
   const bool m_canSkipDropped;
+  const DroppedRunFinder m_findRun;
   Observer m_observer;
   std::size_t m_count = 0;
   bool m_comment = false;
@@ -118,7 +132,7 @@ bool BasicTextNormaliser<Observer>::Feed(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     if (m_comment || MayBeDropped(bytes[i])) {
-      i += m_comment ? SkipComment(bytes.substr(i)) : SkipDropped(bytes.substr(i));
+      i += SkipDropped(bytes.substr(i));
       if (i == bytes.size()) break;
     }
     if (!Step(bytes[i])) return false;
@@ -127,47 +141,26 @@ bool BasicTextNormaliser<Observer>::Feed(std::string_view bytes) {
   return true;
 }
 
-// Comment bodies can be most of a large file: jump to the line feed at once.
-template <class Observer>
-std::size_t BasicTextNormaliser<Observer>::SkipComment(std::string_view bytes) {
-  const void* lineFeed = std::memchr(bytes.data(), kLineFeed, bytes.size());
-  const std::size_t body =
-      lineFeed == nullptr
-          ? bytes.size()
-          : static_cast<std::size_t>(static_cast<const char*>(lineFeed) - bytes.data());
-  m_observer.SkippedComment(body);
-  return body;
-}
-
 // A large old file is mostly comments, blanks and empty lines: pass over what
-// the rules would drop without a trace, without going through every rule.
-// Nothing is stored here, so whether a line feed drops stays the same
-// throughout; a bare line feed must also pass the capacity check, the one
-// that ends a comment need not.
+// the rules would drop without a trace, many bytes at a time, instead of
+// going through every rule. Nothing is stored in a run, so whether a line
+// feed drops stays the same throughout; a bare line feed must also pass the
+// capacity check, the one that ends a comment need not.
 template <class Observer>
 std::size_t BasicTextNormaliser<Observer>::SkipDropped(std::string_view bytes) {
   if constexpr (!Observer::kSkipsDroppedRuns) {
     return 0;
   } else {
     if (!m_canSkipDropped || m_escape || m_secondByte || bytes.empty()) return 0;
-    if (!MayBeDropped(bytes.front())) return 0;
-    const bool lineFeedDrops = DropsLineFeed();
-    const bool full = m_count >= m_limit;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-      const char b = bytes[i];
-      if (b == kBlank || b == kTab || (b == kLineFeed && lineFeedDrops && !full)) {
-        ++i;
-        continue;
-      }
-      if (b != kNumberSign) break;
-      m_comment = true;
-      i += 1 + SkipComment(bytes.substr(i + 1));
-      if (i == bytes.size() || !lineFeedDrops) break;
-      m_comment = false;
-      ++i;
-    }
-    return i;
+    const std::size_t watched = m_observer.WatchedCapacity();
+    const RunStart start{m_comment, DropsLineFeed(),
+                         m_count >= (watched < m_limit ? watched : m_limit),
+                         Observer::kCountsRunLines};
+    const DroppedRun run = m_findRun(bytes.data(), bytes.size(), start);
+    if (run.length == 0) return 0;
+    m_comment = run.comment;
+    m_observer.SkippedRun(bytes.substr(0, run.length), start.comment, run);
+    return run.length;
   }
 }
 

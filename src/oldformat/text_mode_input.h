@@ -34,6 +34,8 @@ class BasicTextModeInput {
   static constexpr char kEndOfFile = '\x1A';
   static constexpr std::string_view kLoneCarriageReturn{"\r", 1};
 
+  static std::size_t CarriageReturnToDrop(std::string_view raw, std::size_t start);
+
   Normaliser& m_out;
   bool m_pendingCarriageReturn = false;
   bool m_ended = false;
@@ -56,21 +58,33 @@ bool BasicTextModeInput<Normaliser>::Feed(std::string_view raw) {
     }
   }
   std::size_t start = 0;
-  for (std::size_t i = raw.find(kCarriageReturn); i != std::string_view::npos;
-       i = raw.find(kCarriageReturn, i + 1)) {
+  while (true) {
+    // Runs of dropped lines pass in one go, CR LF ends and all; the rest
+    // goes through the rules piece by piece, up to each CR LF.
+    start += m_out.SkipDroppedRun(raw.substr(start));
+    const std::size_t i = CarriageReturnToDrop(raw, start);
+    if (i == std::string_view::npos) return m_out.Feed(raw.substr(start));
+    if (!m_out.Feed(raw.substr(start, i - start))) return false;
     if (i + 1 == raw.size()) {
       // Whether this one is dropped depends on the next block.
-      if (!m_out.Feed(raw.substr(start, i - start))) return false;
       if (m_ended) return m_out.Feed(kLoneCarriageReturn);
       m_pendingCarriageReturn = true;
       return true;
     }
-    if (raw[i + 1] == kLineFeed) {
-      if (!m_out.Feed(raw.substr(start, i - start))) return false;
-      start = i + 1;
-    }
+    start = i + 1;
   }
-  return m_out.Feed(raw.substr(start));
+}
+
+// The first carriage return from start on that comes before a line feed or
+// ends raw; npos when there is none.
+template <class Normaliser>
+std::size_t BasicTextModeInput<Normaliser>::CarriageReturnToDrop(std::string_view raw,
+                                                                 std::size_t start) {
+  for (std::size_t i = raw.find(kCarriageReturn, start); i != std::string_view::npos;
+       i = raw.find(kCarriageReturn, i + 1)) {
+    if (i + 1 == raw.size() || raw[i + 1] == kLineFeed) return i;
+  }
+  return std::string_view::npos;
 }
 
 template <class Normaliser>

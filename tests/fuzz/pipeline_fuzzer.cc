@@ -1,7 +1,8 @@
 // The whole conversion over one input: its first byte picks the code page,
 // the rest is the old file. Checks the normalised text, the loaded table and
 // the new file's layout, that a failure is reported in one known message,
-// and that the checker finds an error exactly when the conversion fails.
+// and that the checker finds an error exactly when the conversion fails;
+// all of it on each scan path of the reader, which must give the same text.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "check/file_check.h"
 #include "driver/convert_bytes.h"
 #include "fuzz_check.h"
+#include "oldformat/dropped_run.h"
 #include "oldformat/text_mode_input.h"
 #include "reference_normaliser.h"
 #include "table/alias_table.h"
@@ -172,10 +174,8 @@ int ConvertCatchingMessages(CAliasTable& table, std::string_view oldFile, std::s
   return result;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
+// Every property on the scan path in use; the text read as a whole.
+Normalised CheckOnePath(const std::uint8_t* data, std::size_t size) {
   const LeadByteSet leads = fuzz::CodePageLeadBytes(data[0]);
   // The rest of the selector byte sets the read size and a small area, so
   // that blocks and the overflow edge are met by short inputs too.
@@ -202,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckChecker(oldFile, leads, result, *table, whole);
   if (!result) {
     CheckMessage(message, whole);
-    return 0;
+    return whole;
   }
   FUZZ_CHECK(message.empty());
   FUZZ_CHECK(whole.fits && whole.text.find('\0') == std::string::npos);
@@ -213,5 +213,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string_view member : table->Members(alias)) CheckToken(member, leads);
   }
   CheckNewFile(*table, newFile, leads);
+  return whole;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  std::vector<Normalised> texts;
+  for (const ScanPath path : AvailableScanPaths()) {
+    const ScopedScanPath use(path);
+    texts.push_back(CheckOnePath(data, size));
+    FUZZ_CHECK(texts.back().fits == texts.front().fits && texts.back().text == texts.front().text);
+  }
   return 0;
 }

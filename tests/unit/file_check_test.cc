@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "oldformat/dropped_run.h"
+#include "oldformat/text_mode_input.h"
 
 using namespace std::string_literals;
 
@@ -126,6 +133,87 @@ TEST(FileCheck, CapacityOnceWithTheWholeSize) {
   }
   EXPECT_EQ(capacity.line, line);
   EXPECT_EQ(check.diagnostics[1].line, 2001u);
+}
+
+// text with every "line N" in it moved by shift.
+std::string LinesMoved(const std::string& text, std::size_t shift) {
+  std::string moved;
+  std::size_t at = 0;
+  for (std::size_t found = text.find("line "); found != std::string::npos;
+       found = text.find("line ", at)) {
+    std::size_t digits = found + 5;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+    moved += text.substr(at, found + 5 - at);
+    if (digits > found + 5) moved += std::to_string(std::stoul(text.substr(found + 5, digits - found - 5)) + shift);
+    at = digits;
+  }
+  return moved + text.substr(at);
+}
+
+// The diagnostics as text, each line number moved by shift.
+std::string Listed(const FileCheck& check, std::size_t shift = 0) {
+  std::string listed;
+  for (const Diagnostic& d : check.diagnostics) {
+    listed += std::to_string(d.line == 0 ? 0 : d.line + shift) +
+              (d.kind == kError ? " error: " : " warning: ") + LinesMoved(d.text, shift) + '\n';
+  }
+  return listed + std::to_string(check.aliasCount) + " aliases, " +
+         std::to_string(check.memberCount) + " members, " + std::to_string(check.textBytes) +
+         " bytes\n";
+}
+
+// Comment lines of exactly size bytes; *lines is set to their count.
+std::string CommentLines(std::size_t size, std::size_t* lines) {
+  std::string text;
+  *lines = 0;
+  while (text.size() < size) {
+    std::size_t n = std::min<std::size_t>(size - text.size(), 100);
+    if (size - text.size() - n == 1) --n;
+    std::string line(n, 'c');
+    line.front() = n == 2 ? '\r' : '#';
+    line.back() = '\n';
+    text += line;
+    ++*lines;
+  }
+  return text;
+}
+
+// The file is read in 64 KiB blocks: wherever a read ends, inside a token,
+// a CR LF, a comment or a quoted line, the check says the same, on each
+// scan path.
+TEST(FileCheck, ReadBlocksChangeNothing) {
+  for (const ScanPath path : AvailableScanPaths()) {
+    const ScopedScanPath use(path);
+    for (const CheckCase& c : kCases) {
+      const LeadByteSet leads = CodePageLeadBytes(c.codePage);
+      for (std::size_t shift = 1; shift <= c.oldFile.size() + 1; ++shift) {
+        std::size_t lines = 0;
+        const std::string oldFile = CommentLines(kReadBlockSize - shift, &lines) + c.oldFile;
+        // The same findings, each on its line after the comments.
+        EXPECT_EQ(Listed(CheckOldBytes(oldFile, leads)), Listed(CheckOldBytes(c.oldFile, leads), lines))
+            << c.what << " (" << ScanPathName(path) << ") after " << kReadBlockSize - shift
+             << " bytes of comments";
+      }
+    }
+  }
+}
+
+// A file on disk is checked block by block, as one in memory is.
+TEST(FileCheck, FileAsInMemory) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / "aliasconv-file-check-test.old";
+  for (const CheckCase& c : kCases) {
+    std::size_t lines = 0;
+    const std::string oldFile = CommentLines(kReadBlockSize * 2 - 3, &lines) + c.oldFile;
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << oldFile;
+    }
+    const LeadByteSet leads = CodePageLeadBytes(c.codePage);
+    EXPECT_EQ(Listed(CheckOldFile(path.string().c_str(), leads, {})), Listed(CheckOldBytes(oldFile, leads)))
+        << c.what;
+  }
+  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "common/lead_bytes.h"
+#include "fuzz/reference_normaliser.h"
+#include "oldformat/dropped_run.h"
 #include "oldformat/text_mode_input.h"
 
 using namespace std::string_literals;
@@ -29,9 +32,9 @@ struct Area {
 
 // The normalised text up to its zero byte, or "<overflow>".
 std::string Normalise(const std::vector<std::string_view>& blocks, Area& area,
-                      unsigned codePage = 0) {
+                      unsigned codePage = 0, std::size_t areaSize = kAreaSize) {
   const LeadByteSet leads = CodePageLeadBytes(codePage);
-  TextNormaliser normaliser(area.bytes.data(), kAreaSize, leads);
+  TextNormaliser normaliser(area.bytes.data(), areaSize, leads);
   TextModeInput input(normaliser);
   for (std::string_view block : blocks) {
     if (!input.Feed(block)) return "<overflow>";
@@ -119,14 +122,20 @@ const NormaliseCase kCases[] = {
     {1361, "a:\xD8\\,b\n", "a:\xD8\\,b\n"},
 };
 
-TEST(Normaliser, Table) {
+// Every test runs on each scan path of the build.
+class Normaliser : public testing::TestWithParam<ScanPath> {
+ private:
+  ScopedScanPath m_path{GetParam()};
+};
+
+TEST_P(Normaliser, Table) {
   for (const NormaliseCase& c : kCases) {
     EXPECT_EQ(Normalise(c.oldFile, c.codePage), c.text) << testing::PrintToString(c.oldFile);
   }
 }
 
 // Wherever the reads happen to cut the file, the text is the same.
-TEST(Normaliser, BlockBoundariesChangeNothing) {
+TEST_P(Normaliser, BlockBoundariesChangeNothing) {
   for (const NormaliseCase& c : kCases) {
     const std::string_view whole = c.oldFile;
     for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
@@ -137,7 +146,7 @@ TEST(Normaliser, BlockBoundariesChangeNothing) {
   }
 }
 
-TEST(Normaliser, EveryBlockOfOneByte) {
+TEST_P(Normaliser, EveryBlockOfOneByte) {
   const std::string oldFile = "a:b\r\r\n\r\nc: d # e \r\n, f\r";
   std::vector<std::string_view> blocks;
   for (std::size_t i = 0; i < oldFile.size(); ++i) blocks.push_back({&oldFile[i], 1});
@@ -145,14 +154,14 @@ TEST(Normaliser, EveryBlockOfOneByte) {
   EXPECT_EQ(Normalise(blocks, area), "a:b\r\nc:d,f\r\n");
 }
 
-TEST(Normaliser, ZeroByteEndsTheArea) {
+TEST_P(Normaliser, ZeroByteEndsTheArea) {
   Area area;
   ASSERT_EQ(Normalise({"a: b\n"}, area), "a:b\n");
   EXPECT_EQ(area.bytes[4], '\0');
 }
 
 // The area holds at most 31,999 stored bytes and the zero after them.
-TEST(Normaliser, Capacity) {
+TEST_P(Normaliser, Capacity) {
   const std::string full(31998, 'x');  // one byte short of the limit
   const struct {
     unsigned codePage;
@@ -172,6 +181,12 @@ TEST(Normaliser, Capacity) {
       {932, full + "\x95\x5C", false},    // its second byte
       {932, full.substr(2) + "\x95\x5C\n", true},
       {0, std::string(100000, ' ') + "a:b\n" + std::string(100000, '#'), true},
+      // With CR LF ends, skipped in runs.
+      {0, full + "\n\r\n", false},
+      {0, full + "\n \t\r\n", false},
+      {0, full + "\n#c\r\n#d\r\n \t# e\r\n", true},
+      {0, full + "\n" + std::string(200, ' ') + "#" + std::string(200, 'c') + "\n\n", false},
+      {932, full + "\n# \x95\x5C\r\n#\x95\n", true},
   };
   for (const auto& c : cases) {
     Area area;
@@ -186,12 +201,77 @@ TEST(Normaliser, Capacity) {
   }
 }
 
-TEST(Normaliser, ExactFitPutsTheZeroAtTheLastByte) {
+TEST_P(Normaliser, ExactFitPutsTheZeroAtTheLastByte) {
   Area area;
   const std::string text = Normalise({std::string(31998, 'x') + "\n"}, area);
   ASSERT_EQ(text.size(), 31999u);
   EXPECT_EQ(area.bytes[31999], '\0');
   EXPECT_TRUE(area.GuardIntact());
 }
+
+// Where a 64 KiB read ends inside a CR LF, a comment or a run of blanks.
+TEST_P(Normaliser, ReadBlockEdges) {
+  const std::string head = "a:b\n";
+  for (const std::string_view edge : {"#c\r\n\r\n", "\r\r\n", "  \r\n", "#\r\rx\n", "\r\n#\r"}) {
+    for (std::size_t shift = 0; shift < edge.size(); ++shift) {
+      std::string oldFile(kReadBlockSize - head.size() - shift, ' ');
+      oldFile = head + "#" + oldFile.substr(1) + std::string(edge) + "c:d\r\n";
+      const fuzz::ReferenceText reference =
+          fuzz::ReferenceNormalise(oldFile, kAreaSize, CodePageLeadBytes(0));
+      std::vector<char> area(kAreaSize);
+      const NormaliseResult result =
+          NormaliseOldFile(oldFile, area.data(), area.size(), CodePageLeadBytes(0));
+      ASSERT_TRUE(reference.fits);
+      EXPECT_EQ(result, NormaliseResult::kText);
+      EXPECT_EQ(std::string(area.data()), reference.text)
+          << testing::PrintToString(std::string(edge)) << " shifted by " << shift;
+    }
+  }
+}
+
+// Random old files of every kind of line, read in random blocks into areas
+// of random sizes: the text and the overflow are those of the plain reading
+// of the rules.
+std::string RandomOldFile(std::mt19937& random) {
+  static const std::string_view kPieces[] = {
+      "#", "# comment", "\n", "\r\n", "\r", " ", "\t", "  \t ", "a", "bob", ":", ",", "\\",
+      "\x95", "\x5C", "\x1A", std::string_view("\0", 1), "# ends in a backslash \\", "#\x95\x5C",
+  };
+  std::string oldFile;
+  const std::size_t pieces = random() % 40;
+  for (std::size_t p = 0; p < pieces; ++p) {
+    const std::string_view piece = kPieces[random() % std::size(kPieces)];
+    const std::size_t repeat = random() % 4 == 0 ? random() % 70 : 1;
+    for (std::size_t r = 0; r < repeat; ++r) oldFile += piece;
+  }
+  return oldFile;
+}
+
+TEST_P(Normaliser, AgreesWithThePlainReadingOfTheRules) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 20000; ++round) {
+    const std::string oldFile = RandomOldFile(random);
+    const unsigned codePage = random() % 2 ? 932 : 0;
+    const std::size_t areaSize = random() % 2 ? kAreaSize : 1 + random() % 64;
+    const std::size_t block = 1 + random() % 100;
+    std::vector<std::string_view> blocks;
+    for (std::size_t at = 0; at < oldFile.size(); at += block) {
+      blocks.push_back(std::string_view(oldFile).substr(at, block));
+    }
+    Area area;
+    const std::string text = Normalise(blocks, area, codePage, areaSize);
+    const fuzz::ReferenceText reference =
+        fuzz::ReferenceNormalise(oldFile, areaSize, CodePageLeadBytes(codePage));
+    ASSERT_EQ(text, reference.fits ? reference.text : "<overflow>")
+        << testing::PrintToString(oldFile) << " in blocks of " << block << ", area " << areaSize
+        << ", code page " << codePage;
+    ASSERT_TRUE(area.GuardIntact());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ScanPaths, Normaliser, testing::ValuesIn(AvailableScanPaths()),
+                         [](const testing::TestParamInfo<ScanPath>& info) {
+                           return std::string(ScanPathName(info.param));
+                         });
 
 }  // namespace

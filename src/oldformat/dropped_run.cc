@@ -1,0 +1,20 @@
+#include "oldformat/dropped_run.h"
+
+#include "oldformat/scan_paths.h"
+
+namespace {
+
+ScanPath& Current() {
+  static ScanPath path = BuildScanPaths().back();
+  return path;
+}
+
+}  // namespace
+
+const std::vector<ScanPath>& AvailableScanPaths() { return BuildScanPaths(); }
+
+ScanPath CurrentScanPath() { return Current(); }
+
+void UseScanPath(ScanPath path) { Current() = path; }
+
+const char* ScanPathName(ScanPath path) { return path == ScanPath::kSse2 ? "sse2" : "words"; }

@@ -1,0 +1,86 @@
+// The x86-64 scan path: SSE2, which every x86-64 processor has, sixteen
+// bytes at a time.
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "oldformat/dropped_run_scan.h"
+#include "oldformat/scan_paths.h"
+
+namespace {
+
+using dropped_run::ByteClasses;
+
+class Sse2Chunk {
+ public:
+  // Each test loads what it needs: the common ones need few registers.
+  explicit Sse2Chunk(const char* p) : m_p(p) {}
+
+  bool AnyLineFeed() const {
+    __m128i any = _mm_setzero_si128();
+    for (unsigned i = 0; i < 4; ++i) any = _mm_or_si128(any, Equal(Load(i), '\n'));
+    return _mm_movemask_epi8(any) != 0;
+  }
+
+  bool OnlyLineFeedsSignsAndBlanks() const {
+    __m128i every = _mm_set1_epi8(-1);
+    for (unsigned i = 0; i < 4; ++i) {
+      const __m128i v = Load(i);
+      every = _mm_and_si128(every, _mm_or_si128(_mm_or_si128(Equal(v, '\n'), Equal(v, '#')),
+                                                _mm_or_si128(Equal(v, ' '), Equal(v, '\t'))));
+    }
+    return _mm_movemask_epi8(every) == 0xFFFF;
+  }
+
+  std::uint64_t LineFeeds() const {
+    return Mask([](__m128i v) { return Equal(v, '\n'); });
+  }
+
+  std::uint64_t Events() const {
+    return Mask([](__m128i v) { return _mm_or_si128(Equal(v, '\n'), Equal(v, '#')); });
+  }
+
+  ByteClasses Classes() const {
+    ByteClasses c{0, 0, 0, 0};
+    __m128i anyReturn = _mm_setzero_si128();
+    for (unsigned i = 0; i < 4; ++i) {
+      const __m128i v = Load(i);
+      const __m128i lineFeed = Equal(v, '\n');
+      const __m128i numberSign = Equal(v, '#');
+      const __m128i plain = _mm_or_si128(_mm_or_si128(lineFeed, numberSign),
+                                         _mm_or_si128(Equal(v, ' '), Equal(v, '\t')));
+      anyReturn = _mm_or_si128(anyReturn, Equal(v, '\r'));
+      const unsigned shift = 16 * i;
+      c.lineFeed |= Bits(lineFeed) << shift;
+      c.numberSign |= Bits(numberSign) << shift;
+      c.plain |= Bits(plain) << shift;
+    }
+    // Carriage returns are rare: their mask only when there are some.
+    if (_mm_movemask_epi8(anyReturn) != 0) c.carriageReturn = Mask([](__m128i v) { return Equal(v, '\r'); });
+    return c;
+  }
+
+ private:
+  static __m128i Equal(__m128i v, char b) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(b)); }
+  static std::uint64_t Bits(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+
+  template <class Bytes>
+  std::uint64_t Mask(Bytes bytes) const {
+    std::uint64_t mask = 0;
+    for (unsigned i = 0; i < 4; ++i) {
+      mask |= Bits(bytes(Load(i))) << (16 * i);
+    }
+    return mask;
+  }
+
+  // Unaligned: the bytes may start anywhere.
+  __m128i Load(unsigned i) const { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p + 16 * i)); }
+
+  const char* m_p;
+};
+
+}  // namespace
+
+DroppedRun FindDroppedRunSse2(const char* bytes, std::size_t size, RunStart start) {
+  return dropped_run::FindDroppedRun<Sse2Chunk>(bytes, size, start);
+}
