@@ -52,11 +52,11 @@ class LocaleNames : public testing::Test {
     environment.insert(
         environment.begin(),
         {{"LC_ALL", std::nullopt}, {"LC_CTYPE", std::nullopt}, {"LANG", std::nullopt}});
-    ChildSpec spec;
-    spec.argv = {ALIASCONV_PROGRAM, "old.txt", "new.txt"};
-    spec.folder = folder.string();
-    spec.environment = environment;
-    const ChildOutcome outcome = RunChild(spec);
+    ChildCommand command;
+    command.argv = {ALIASCONV_PROGRAM, "old.txt", "new.txt"};
+    command.folder = folder.string();
+    command.environment = environment;
+    const ChildOutcome outcome = RunChild(command);
     return {outcome.status, outcome.errors, ReadFileIfPresent(folder / "new.txt")};
   }
 

@@ -162,9 +162,9 @@ void FillUp(const fs::path& path) {
 
 // strace able to inject faults here, or why not.
 std::optional<std::string> WhyNoStrace() {
-  ChildSpec spec;
-  spec.argv = {"strace", "-f", "-o", "/dev/null", "-e", "inject=write:error=ENOSPC:when=1", "true"};
-  const ChildOutcome probe = RunChild(spec);
+  ChildCommand command;
+  command.argv = {"strace", "-f", "-o", "/dev/null", "-e", "inject=write:error=ENOSPC:when=1", "true"};
+  const ChildOutcome probe = RunChild(command);
   if (probe.status == kChildExecFailed) return "strace is not installed";
   if (probe.status != 0) return "strace cannot trace here: " + probe.errors;
   return std::nullopt;
@@ -190,14 +190,14 @@ class Replace : public testing::Test {
   }
 
   // The program on oldArg and newArg, run in folder under the C locale.
-  static ChildSpec Convert(const fs::path& folder, const std::string& oldArg,
+  static ChildCommand Convert(const fs::path& folder, const std::string& oldArg,
                            const std::string& newArg) {
-    ChildSpec spec;
-    spec.argv = {ALIASCONV_PROGRAM, oldArg, newArg};
-    spec.folder = folder.string();
-    spec.environment = {{"LC_ALL", "C"}};
-    spec.umask = kUsualUmask;
-    return spec;
+    ChildCommand command;
+    command.argv = {ALIASCONV_PROGRAM, oldArg, newArg};
+    command.folder = folder.string();
+    command.environment = {{"LC_ALL", "C"}};
+    command.umask = kUsualUmask;
+    return command;
   }
 
   // The program on old.txt and new.txt in folder, started through wrapper,
@@ -205,15 +205,15 @@ class Replace : public testing::Test {
   // paths of file descriptors) to log.
   static ChildOutcome UnderStrace(const fs::path& folder, const std::string& expression,
                                   const std::string& log = "/dev/null", const Names& wrapper = {}) {
-    ChildSpec spec = Convert(folder, "old.txt", "new.txt");
-    spec.argv.insert(spec.argv.begin(), wrapper.begin(), wrapper.end());
-    spec.argv.insert(spec.argv.begin(), {"strace", "-f", "-y", "-o", log, "-e", expression});
+    ChildCommand command = Convert(folder, "old.txt", "new.txt");
+    command.argv.insert(command.argv.begin(), wrapper.begin(), wrapper.end());
+    command.argv.insert(command.argv.begin(), {"strace", "-f", "-y", "-o", log, "-e", expression});
     // LeakSanitizer stops the world by tracing the process, which strace
     // already does.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    spec.environment.push_back(
+    command.environment.push_back(
         {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"});
-    return RunChild(spec);
+    return RunChild(command);
   }
 
   // Which calls of the given system calls a clean run makes on the old
@@ -503,14 +503,14 @@ class ReplaceFiles : public Replace {
       WriteFile(folder / "old.txt", oldFile);
       fs::permissions(folder / "old.txt", fs::perms(0644));
       c.arrange(folder);
-      ChildSpec spec = Convert(folder, "old.txt", c.newArg);
-      spec.umask = c.umask;
+      ChildCommand command = Convert(folder, "old.txt", c.newArg);
+      command.umask = c.umask;
       if (unprivileged && geteuid() == 0) {
         const passwd* nobody = getpwnam("nobody");
-        spec.user = nobody != nullptr ? nobody->pw_uid : 65534;
-        spec.group = nobody != nullptr ? nobody->pw_gid : 65534;
+        command.user = nobody != nullptr ? nobody->pw_uid : 65534;
+        command.group = nobody != nullptr ? nobody->pw_gid : 65534;
       }
-      const ChildOutcome outcome = RunChild(spec);
+      const ChildOutcome outcome = RunChild(command);
       EXPECT_EQ(outcome.status, c.status) << outcome.errors;
       EXPECT_EQ(outcome.errors, c.message);
       EXPECT_EQ(outcome.output, "");

@@ -22,7 +22,8 @@ extern char** environ;
 /// A variable to set (a value) or remove (none) in the child's environment.
 using EnvironmentChange = std::pair<std::string, std::optional<std::string>>;
 
-struct ChildSpec {
+/// What to run as a child, and how.
+struct ChildCommand {
   std::vector<std::string> argv;  // argv[0] is looked up on PATH unless it holds a '/'
   std::string folder = ".";
   std::vector<EnvironmentChange> environment;  // on top of this process's
@@ -46,11 +47,11 @@ inline constexpr int kChildExecFailed = 127;
 /// is waited for at destruction too, so that no run outlives its test.
 class Child {
  public:
-  explicit Child(const ChildSpec& spec) {
+  explicit Child(const ChildCommand& command) {
     // Everything the child needs is built before fork: after it only
     // async-signal-safe calls are allowed.
-    std::vector<std::string> environment = MergedEnvironment(spec.environment);
-    std::vector<char*> argv = Pointers(spec.argv);
+    std::vector<std::string> environment = MergedEnvironment(command.environment);
+    std::vector<char*> argv = Pointers(command.argv);
     std::vector<char*> envp = Pointers(environment);
     int errPipe[2];
     int outPipe[2];
@@ -66,12 +67,12 @@ class Child {
       if (in < 0 || dup2(in, 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errPipe[1], 2) < 0) {
         _exit(kChildSetupFailed);
       }
-      if (chdir(spec.folder.c_str()) != 0) Fail("cannot enter the folder");
-      if (spec.umask) ::umask(*spec.umask);
-      if (spec.group && (setgroups(0, nullptr) != 0 || setgid(*spec.group) != 0)) {
+      if (chdir(command.folder.c_str()) != 0) Fail("cannot enter the folder");
+      if (command.umask) ::umask(*command.umask);
+      if (command.group && (setgroups(0, nullptr) != 0 || setgid(*command.group) != 0)) {
         Fail("cannot take the group");
       }
-      if (spec.user && setuid(*spec.user) != 0) Fail("cannot take the user");
+      if (command.user && setuid(*command.user) != 0) Fail("cannot take the user");
       execvpe(argv[0], argv.data(), envp.data());
       _exit(kChildExecFailed);
     }
@@ -165,4 +166,4 @@ class Child {
 };
 
 /// Runs the child to its end.
-inline ChildOutcome RunChild(const ChildSpec& spec) { return Child(spec).Wait(); }
+inline ChildOutcome RunChild(const ChildCommand& command) { return Child(command).Wait(); }
