@@ -1,5 +1,6 @@
 #include "check/code_page_hints.h"
 
+#include "check/quoted.h"
 #include "common/lead_bytes.h"
 
 namespace {
@@ -15,11 +16,6 @@ std::size_t SequenceLength(unsigned char lead) {
   if (lead >= 0xE0 && lead <= 0xEF) return 3;
   if (lead >= 0xF0 && lead <= 0xF4) return 4;
   return 0;
-}
-
-std::string Hex(unsigned char b) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return std::string("0x") + kDigits[b >> 4] + kDigits[b & 15];
 }
 
 }  // namespace

@@ -29,11 +29,6 @@ std::string_view TrimmedEnd(std::string_view text) {
   return text;
 }
 
-std::string Hex(unsigned char b) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return std::string("0x") + kDigits[b >> 4] + kDigits[b & 15];
-}
-
 // Position of a lead byte that ends line with no second byte, or npos.
 std::size_t LoneLeadByteAtEnd(std::string_view line, const LeadByteSet& leads) {
   for (std::size_t i = 0; i < line.size(); ++i) {

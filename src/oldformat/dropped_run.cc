@@ -5,13 +5,11 @@
 namespace {
 
 ScanPath& Current() {
-  static ScanPath path = BuildScanPaths().back();
+  static ScanPath path = AvailableScanPaths().back();
   return path;
 }
 
 }  // namespace
-
-const std::vector<ScanPath>& AvailableScanPaths() { return BuildScanPaths(); }
 
 ScanPath CurrentScanPath() { return Current(); }
 
