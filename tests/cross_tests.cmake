@@ -1,9 +1,9 @@
 # The whole-program tests of a Linux build for another processor: the runner
-# of a Linux build of this project (build that first) runs this build's
-# programs under the emulator, with the locales generated for this build's
-# byte order, and each new file must match the Linux run's byte for byte. The
-# unit tests, the code pages and the replayed corpus run under the emulator
-# as they are.
+# of a Linux build of this project (build and run its tables first) runs this
+# build's programs under the emulator, with the locales generated for this
+# build's byte order, and each new file must match the Linux run's byte for
+# byte. The test programs (unit, oom, replay_*, code_page_*) run under the
+# emulator as they are.
 set(ALIASCONV_E2E_RUNNER ${PROJECT_SOURCE_DIR}/build/tests/aliasconv_e2e
   CACHE FILEPATH "End-to-end runner of a Linux build of this project")
 get_filename_component(linux_tests_dir ${ALIASCONV_E2E_RUNNER} DIRECTORY)
