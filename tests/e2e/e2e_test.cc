@@ -37,6 +37,9 @@
 //   ALIASCONV_CASES_DIR     the case folders (default: those of aliasconv)
 //   ALIASCONV_SAME_AS       the WORK of a run on another platform: old.txt
 //                           and new.txt must come out byte for byte as there
+//   ALIASCONV_LOCALE_DIR    the generated locales, passed as LOCPATH (default:
+//                           those of this build); a C library reads only
+//                           locale files of its own byte order
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -115,6 +118,8 @@ fs::path WorkDir() { return Environment("ALIASCONV_WORK_DIR", ALIASCONV_WORK_DIR
 
 fs::path CasesDir() { return Environment("ALIASCONV_CASES_DIR", ALIASCONV_CASES_DIR); }
 
+std::string LocaleDir() { return Environment("ALIASCONV_LOCALE_DIR", ALIASCONV_LOCALE_DIR); }
+
 // Standard output and error are text streams: CR LF line ends on Windows.
 std::string AsTextStream(std::string text) {
   return ForWindows() ? ReplaceAll(std::move(text), "\n", "\r\n") : text;
@@ -178,8 +183,8 @@ TEST_P(EndToEnd, Case) {
     if (run.posixOnly) GTEST_SKIP() << "POSIX only under " << run.locale;
   }
   if (!IsBuiltInLocale(run.locale)) {
-    ASSERT_TRUE(fs::is_directory(fs::path(ALIASCONV_LOCALE_DIR) / run.locale))
-        << "locale " << run.locale << " was not generated into " << ALIASCONV_LOCALE_DIR
+    ASSERT_TRUE(fs::is_directory(fs::path(LocaleDir()) / run.locale))
+        << "locale " << run.locale << " was not generated into " << LocaleDir()
         << " (is localedef installed?)";
   }
   const fs::path work = WorkDir() / run.name / run.locale;
@@ -195,7 +200,7 @@ TEST_P(EndToEnd, Case) {
   std::string command = "cd ";
   command += ShellQuote(work.string());
   command += " && LOCPATH=";
-  command += ShellQuote(ALIASCONV_LOCALE_DIR);
+  command += ShellQuote(LocaleDir());
   command += " LC_ALL=";
   command += ShellQuote(run.locale);
   command += ' ';
