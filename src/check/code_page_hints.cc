@@ -1,5 +1,7 @@
 #include "check/code_page_hints.h"
 
+#include <iterator>
+
 #include "check/quoted.h"
 #include "common/lead_bytes.h"
 
@@ -40,18 +42,14 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
-std::vector<unsigned> CodePagesReadingOtherwise(std::string_view line, std::string* pair) {
-  std::vector<unsigned> codePages;
+std::vector<CodePagePair> PairsReadingOtherwise(std::string_view line) {
+  std::vector<CodePagePair> pairs;
   for (const unsigned codePage : kTwoByteCodePages) {
     const LeadByteSet leads = CodePageLeadBytes(codePage);
     for (std::size_t i = 0; i < line.size(); ++i) {
       if (leads.Contains(line[i])) {
         if (i + 1 < line.size() && HasMeaning(line[i + 1])) {
-          if (codePages.empty()) {
-            *pair = Hex(static_cast<unsigned char>(line[i])) + ' ' +
-                    Hex(static_cast<unsigned char>(line[i + 1]));
-          }
-          codePages.push_back(codePage);
+          pairs.push_back({codePage, i});
           break;
         }
         ++i;
@@ -62,5 +60,37 @@ std::vector<unsigned> CodePagesReadingOtherwise(std::string_view line, std::stri
       }
     }
   }
-  return codePages;
+  return pairs;
+}
+
+bool MayBeSingleByteLetter(std::string_view line, std::size_t at) {
+  return static_cast<unsigned char>(line[at]) >= 0xC0 && at + 1 < line.size() &&
+         (line[at + 1] == ':' || line[at + 1] == ',');
+}
+
+void CodePageEvidence::Add(std::string_view bytes) {
+  for (std::size_t k = 0; k < std::size(kTwoByteCodePages); ++k) {
+    if (m_holds[k]) continue;
+    const LeadByteSet leads = CodePageLeadBytes(kTwoByteCodePages[k]);
+    bool afterLead = m_afterLead[k];
+    for (const char c : bytes) {
+      if (afterLead) {
+        afterLead = false;
+        if (static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) != 0xFF) {
+          m_holds[k] = true;
+          break;
+        }
+      } else if (leads.Contains(c)) {
+        afterLead = true;
+      }
+    }
+    m_afterLead[k] = afterLead;
+  }
+}
+
+bool CodePageEvidence::Holds(unsigned codePage) const {
+  for (std::size_t k = 0; k < std::size(kTwoByteCodePages); ++k) {
+    if (kTwoByteCodePages[k] == codePage) return m_holds[k];
+  }
+  return false;
 }

@@ -26,6 +26,7 @@ struct Expected {
 
 constexpr Diagnostic::Kind kError = Diagnostic::Kind::kError;
 constexpr Diagnostic::Kind kWarning = Diagnostic::Kind::kWarning;
+constexpr Diagnostic::Kind kNote = Diagnostic::Kind::kNote;
 
 struct CheckCase {
   const char* what;
@@ -44,9 +45,13 @@ const CheckCase kCases[] = {
     {"no name or member", 0, ":,:\n", {{1, kError, {"without a name or member"}}}},
     {"every error, not only the first", 0, "x\nz: ok\nw\ny:\n",
      {{1, kError, {"without ':'"}}, {3, kError, {"without ':'"}}, {4, kError, {"no member"}}}},
-    {"zero byte", 0, "a: b\nc: d\0e\nf: g\n"s, {{2, kError, {"zero byte"}}}},
+    {"zero byte", 0, "a: b\nc: d\0e\nf: g\n"s,
+     {{2, kError, {"zero byte"}}, {2, kNote, {"binary file", "not read"}}}},
+    {"a zero byte ends the check", 0, "x\nc: d\0e\nf\n"s,
+     {{1, kError, {"without ':'"}}, {2, kError, {"zero byte"}}, {2, kNote, {"binary file"}}}},
     {"zero byte in a comment", 0, "a: b # \0\n"s, {}},
-    {"zero byte as a second byte", 932, "a: \x95\0\n"s, {{1, kError, {"zero byte"}}}},
+    {"zero byte as a second byte", 932, "a: \x95\0\n"s,
+     {{1, kError, {"zero byte"}}, {1, kNote, {"binary file"}}}},
     {"escaped line feed leaves an empty line", 0, "\\\na: b\n", {{1, kError, {"without ':'"}}}},
     // Warnings: what converts without a word but not as written.
     {"definition goes on into a line of its own", 0, "helpdesk:\n# rota\n\nc: d\n",
@@ -68,7 +73,7 @@ const CheckCase kCases[] = {
     {"a code page would read it otherwise", 0, "a: \x95\\b\n",
      {{1, kWarning, {"0x95 0x5C", "932", "1361", "-c 932"}}}},
     {"a code page pair before a comment", 0, "a: b\n\x81# x\n",
-     {{2, kWarning, {"'#'"}}, {2, kWarning, {"0x81 0x23"}}, {2, kError, {"without ':'"}}}},
+     {{2, kError, {"without ':'"}}, {2, kWarning, {"0x81 0x23"}}}},
     // Ordinary valid input: no word at all.
     {"continuation lines", 0, "staff: ann, bob,\n  carol\nops\n  : dave\n  , erin\n", {}},
     {"CR LF, tabs, pipes, addresses", 0,
