@@ -34,9 +34,11 @@ constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 // definition. The first such window holds the converter's whole capacity.
 constexpr std::size_t kWindow = 256 * 1024;
 // No definition of this length converts (the capacity is 31,999 bytes): the
-// check of a file that has one ends there.
-constexpr std::size_t kLongestDefinition = 1024 * 1024;
-constexpr std::size_t kAreaSize = kLongestDefinition + kReadBlockSize + 8;
+// check of a file that has one ends there, before its findings cost much.
+constexpr std::size_t kLongestDefinition = 64 * 1024;
+// A block adds at most its own length and a final line feed.
+constexpr std::size_t kFullArea = kWindow + kLongestDefinition;
+constexpr std::size_t kAreaSize = kFullArea + kReadBlockSize + 8;
 // Lines kept for quoting past the capacity line, before the area is emptied.
 constexpr std::size_t kKeptBytes = 4 * 1024 * 1024;
 
@@ -78,7 +80,7 @@ std::size_t DefinitionStart(std::string_view raw, const LeadByteSet& leads) {
     }
     if (first == raw.size()) return std::string_view::npos;
     const char b = raw[first];
-    if (std::string_view(" \t#,:\\\n\r\x1A", 9).find(b) == std::string_view::npos && b != '\0' &&
+    if (std::string_view(" \t#,:\n\r\x1A", 8).find(b) == std::string_view::npos && b != '\0' &&
         !leads.Contains(b)) {
       return at + 1;
     }
@@ -124,7 +126,7 @@ class Checker {
       if (m_stopped) break;
       if (!block.empty() && WantsEmptyArea() && Stored() > 0 && m_area[Stored() - 1] == kLineFeed) {
         EmptyArea();
-      } else if (Stored() >= kLongestDefinition) {
+      } else if (Stored() - m_parsed >= kLongestDefinition || Stored() >= kFullArea) {
         Stop(m_recorder.LineOf(m_parsed),
              "the definition from here runs past " + std::to_string(kLongestDefinition) +
                  " bytes once normalised: the rest of the file is not read");
