@@ -190,6 +190,8 @@ class Checker {
     if (m_stopped) return;
     Parse(false);
     std::size_t before = Stored() > m_parsed ? m_recorder.LineOf(m_parsed) : m_recorder.CurrentLine();
+    // The definition before stays quotable: an indented line may go on with it.
+    if (m_lastDefinition.second != 0) before = std::min(before, m_lastDefinition.first);
     // The capacity error is told with the size it needs, once that is known.
     if (!m_capacityTold && m_recorder.CapacityLine() != 0) before = std::min(before, m_recorder.CapacityLine());
     Tell(before);
@@ -327,13 +329,14 @@ class Checker {
     if (m_lines.Cut(firstLine)) text += " (cut here)";
     if (lastLine != firstLine) text += " (the definition runs to line " + std::to_string(lastLine) + ")";
     if (verdict == Definition::kNoColon) {
-      text = "definition without ':': " + text + " reads as " + Quoted(line.substr(0, KeptLines::kLongest));
+      Diagnostic d{firstLine, Diagnostic::Kind::kError,
+                   "definition without ':': " + text + " reads as " + Quoted(line.substr(0, KeptLines::kLongest))};
       if (!source.empty() && (source[0] == ' ' || source[0] == '\t') && m_lastDefinition.second != 0) {
-        text += IndentedLineAdvice(firstLine, lastLine, source);
+        AdviseOnIndentedLine(firstLine, lastLine, source, d);
       } else {
-        text += "; put ':' after the name";
+        d.text += "; put ':' after the name";
       }
-      Error(firstLine, std::move(text));
+      m_pending.push_back(std::move(d));
     } else if (tokens.empty()) {
       Error(firstLine, "definition without a name or member: " + text + "; remove it");
     } else {
@@ -344,21 +347,22 @@ class Checker {
 
   // An indented line that the line before did not lead on to (it ends in no
   // comma or colon) most likely lists more members of the definition above.
-  std::string IndentedLineAdvice(std::size_t firstLine, std::size_t lastLine, std::string_view source) {
-    const auto [defFirst, defLast] = m_lastDefinition;
-    std::string advice = "; an indented line goes on with the definition above only after a line that "
-                         "ends in ','";
+  void AdviseOnIndentedLine(std::size_t firstLine, std::size_t lastLine, std::string_view source,
+                            Diagnostic& d) {
+    const std::size_t defLast = m_lastDefinition.second;
+    d.finding = Finding::kIndentedLine;
+    d.text += "; an indented line goes on with the definition above only after a line that ends in "
+              "','; if it lists more members, end line " +
+              std::to_string(defLast) + " with ','";
     std::vector<std::string_view> lines;
-    if (!SourceLines(defFirst, lastLine, &lines)) return advice + ": end line " +
-                                                            std::to_string(defLast) + " with ',', or begin this line with ','";
-    const std::size_t at = firstLine - defFirst;
+    if (!m_settings.checkFixes || !SourceLines(m_lastDefinition.first, lastLine, &lines)) return;
     const std::size_t indent = source.find_first_not_of(" \t");
-    const Fix fix{indent, 0, ","};
-    if (m_settings.checkFixes && FixWorks(lines, at, fix, Finding::kIndentedLine, m_leads)) {
-      return advice + ": end line " + std::to_string(defLast) + " with ',', or begin this line with ',' (" +
-             Quoted(Applied(TrimmedEnd(source), fix)) + ")";
+    Fix fix{indent, 0, ","};
+    if (FixWorks(lines, firstLine - m_lastDefinition.first, fix, Finding::kIndentedLine, m_leads)) {
+      d.text += ", or begin this line with ',' (" + Quoted(Applied(TrimmedEnd(source), fix)) + ")";
+      d.column = indent;
+      d.fix = std::move(fix);
     }
-    return advice + "; if it lists more members, end line " + std::to_string(defLast) + " with ','";
   }
 
   void CheckLoneLeadByte(std::string_view line, std::size_t start, const CStringArray& tokens) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fix_property.h"
 #include "oldformat/dropped_run.h"
 #include "oldformat/text_mode_input.h"
 
@@ -103,6 +104,45 @@ TEST(FileCheck, Table) {
         EXPECT_NE(d.text.find(word), std::string::npos) << c.what << ": no " << word << " in " << d.text;
       }
     }
+  }
+}
+
+// Each fix offered, applied to its line: the line it gives, and the file
+// checked again (the finding gone, no error added, no member cut).
+struct FixCase {
+  const char* what;
+  std::string oldFile;
+  std::size_t line;
+  std::string fixedLine;  // empty: no fix is offered
+};
+
+const FixCase kFixCases[] = {
+    {"blanks in a member", "a: ann bob\n", 1, "a: ann\\ bob"},
+    {"blanks in a quoted name", "a: \"Eve E\" <eve@example.com>\n", 1,
+     "a: \"Eve\\ E\"\\ <eve@example.com>"},
+    {"number sign after a token", "r: room#2\n", 1, "r: room\\#2"},
+    {"number sign after an escaped blank", "r: big\\ room#2\n", 1, "r: big\\ room\\#2"},
+    {"quote left open by a comment", "pager: \"|cmd #1\"\n", 1, "pager: \"|cmd\\ \\#1\""},
+    {"indented line after a line without a comma", "staff: ann\n  bob\n", 2, "  ,bob"},
+    {"CR LF lines", "a: ann bob\r\nb: c\r\n", 1, "a: ann\\ bob"},
+    {"blanks in a member cut by ':'", "rt: \"|mailgate --url https://x\"\n", 1, ""},
+    {"blanks in a name that fails", "front desk ann\n", 1, ""},
+};
+
+TEST(FileCheck, FixesWork) {
+  for (const FixCase& c : kFixCases) {
+    CheckSettings settings;
+    const FileCheck check = CheckOldBytes(c.oldFile, {}, settings);
+    std::string fixedLine;
+    for (const Diagnostic& d : check.diagnostics) {
+      if (d.line != c.line || !d.fix) continue;
+      std::string fixed = fuzz::WithFix(c.oldFile, d.line, *d.fix);
+      std::size_t start = 0;
+      for (std::size_t n = 1; n < c.line; ++n) start = fixed.find('\n', start) + 1;
+      fixedLine = fixed.substr(start, fixed.find_first_of("\r\n", start) - start);
+    }
+    EXPECT_EQ(fixedLine, c.fixedLine) << c.what;
+    EXPECT_EQ(fuzz::CheckEveryFix(c.oldFile, {}), c.fixedLine.empty() ? 0u : 1u) << c.what;
   }
 }
 
