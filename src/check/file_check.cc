@@ -194,8 +194,8 @@ class Checker {
     if (m_lastDefinition.second != 0) before = std::min(before, m_lastDefinition.first);
     // The capacity error is told with the size it needs, once that is known.
     if (!m_capacityTold && m_recorder.CapacityLine() != 0) before = std::min(before, m_recorder.CapacityLine());
-    Tell(before);
     CheckErrorCount();
+    if (!m_stopped) Tell(before);
   }
 
   // A zero byte outside a comment fails the conversion, and a file that has
@@ -217,10 +217,14 @@ class Checker {
     SortPending();
     for (const Diagnostic& d : m_pending) {
       if (d.kind != Diagnostic::Kind::kError || ++errors < m_settings.maxErrors) continue;
-      Stop(d.line, "stopped after " + std::to_string(m_settings.maxErrors) + " errors (--max-errors=" +
-                       std::to_string(m_settings.maxErrors) + "): the rest of the file is not read");
+      StopAtMaxErrors(d.line);
       return;
     }
+  }
+
+  void StopAtMaxErrors(std::size_t line) {
+    Stop(line, "stopped after " + std::to_string(m_settings.maxErrors) + " errors (--max-errors=" +
+                   std::to_string(m_settings.maxErrors) + "): the rest of the file is not read");
   }
 
   // Ends the check after line: what was found past it is dropped, and a note
@@ -505,8 +509,10 @@ class Checker {
       if (m_stopped && d.line > m_stopLine) continue;
       if (d.kind == Diagnostic::Kind::kError && m_settings.maxErrors != 0 &&
           m_result.errors >= m_settings.maxErrors) {
+        if (!m_stopped) StopAtMaxErrors(m_lastErrorLine);
         continue;
       }
+      if (d.kind == Diagnostic::Kind::kError) m_lastErrorLine = d.line;
       TellOne(std::move(m_pending[told]));
     }
     m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(told));
@@ -580,6 +586,7 @@ class Checker {
   std::size_t m_endOfFileMark = std::string_view::npos;
   bool m_inputEnded = false;
   bool m_stopped = false;
+  std::size_t m_lastErrorLine = 0;
   std::size_t m_stopText = 0;  // the text bytes parsed when the check stopped
   std::size_t m_stopLine = 0;
   bool m_capacityTold = false;

@@ -75,6 +75,23 @@ const CheckCase kCases[] = {
      {{1, kWarning, {"0x95 0x5C", "932", "1361", "-c 932"}}}},
     {"a code page pair before a comment", 0, "a: b\n\x81# x\n",
      {{2, kError, {"without ':'"}}, {2, kWarning, {"0x81 0x23"}}}},
+    {"a member cut inside double quotes", 0, "rt: \"|mailgate --url https://x\", b\n",
+     {{1, kWarning, {"is cut", "'\"|mailgate--urlhttps' and '//x\"'", "wrapper script"}}}},
+    {"a comma inside double quotes", 0, "n: \"Lee, Ann\" <ann@x>\n", {{1, kWarning, {"is cut", "','"}}}},
+    {"an include", 0, "a: :include:/etc/x\n", {{1, kWarning, {"includes", "'/etc/x'", "'include'"}}}},
+    {"a special target", 0, "a: :fail: gone\n", {{1, kWarning, {"':fail:'", "'fail' and 'gone'"}}}},
+    {"a member naming its alias", 0, "m: m@h, \\m\n", {{1, kWarning, {"'\\m'", "own name"}}}},
+    {"a second colon", 0, "t:y:t\n", {{1, kWarning, {"second ':'", "'y:t'", "'y' and 't'"}}}},
+    {"a quote a comment leaves open", 0, "p: \"|cmd #1\"\n",
+     {{1, kWarning, {"never closed", "'\"|cmd'", "'\"|cmd\\ \\#1\"'"}}}},
+    {"names that differ in case", 0, "Ops: b\nc: d\nops: e\n", {{3, kWarning, {"'ops'", "'Ops' (line 1)"}}}},
+    {"an indented line after a line without a comma", 0, "s: a\n  b\n",
+     {{2, kError, {"end line 1 with ','", "'  ,b'"}}}},
+    {"an escaped pair read with no code page: one finding", 0, "a: \x95\\,b\n",
+     {{1, kWarning, {"0x95 0x5C"}}}},
+    {"a letter of ISO-8859-1 before ':'", 0, "caf\xE9: ann\nren\xE9, b: c\n", {}},
+    {"that letter where the file holds characters of a code page", 0,
+     "\x95\xA0x: y\ncaf\xE9: ann\n", {{2, kWarning, {"0xE9 0x3A", "932"}}}},
     // Ordinary valid input: no word at all.
     {"continuation lines", 0, "staff: ann, bob,\n  carol\nops\n  : dave\n  , erin\n", {}},
     {"CR LF, tabs, pipes, addresses", 0,
@@ -85,6 +102,8 @@ const CheckCase kCases[] = {
     {"0x1A as the last byte", 0, "a: b\n\x1A", {}},
     {"two-byte characters under their code page", 932, "\x95\x5C: \x81\x2C, b # \x95\n", {}},
     {"comments and blank lines only", 0, "# x\n\n   \n", {}},
+    {"quoted pipes and names without delimiters", 0,
+     "a: \"|/usr/bin/vacation\\ ann\", \"Ann\\ Lee\"@example.org, ann\n", {}},
 };
 
 TEST(FileCheck, Table) {
