@@ -210,6 +210,7 @@ TEST(FileCheck, FindingsFarPastTheCapacity) {
     if (n % 997 == 0) {
       oldFile += "  x" + i + "\n";
       expected.emplace_back(n, "error: definition without ':'");
+      text += ("x" + i + "\n").size();
       continue;
     }
     if (n % 1009 == 0) {
