@@ -5,8 +5,12 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
+
+#include "check/diagnostic.h"
 
 /// True when bytes are well-formed UTF-8 (which no two-byte code page file
 /// of such lines is).
@@ -22,6 +26,16 @@ struct CodePagePair {
 /// start, has a character whose second byte is '\\', '#', ',' or ':' before
 /// any comment, the first such pair.
 std::vector<CodePagePair> PairsReadingOtherwise(std::string_view line);
+
+class CodePageEvidence;
+
+/// The warning about line n of a file read with no code page, when a pair
+/// on it reads otherwise under a two-byte code page; the columns of the
+/// pairs' second bytes are added to secondBytes. evidence is asked only for
+/// a pair that may be a letter of a single-byte code page.
+std::optional<Diagnostic> CodePageFinding(std::string_view line, std::size_t n,
+                                          const std::function<const CodePageEvidence&()>& evidence,
+                                          std::vector<std::size_t>* secondBytes);
 
 /// True when the pair at line[at] may as well be a letter of ISO-8859-1 or
 /// Windows-1252 (0xC0 to 0xFF) before ':' or ','.

@@ -10,9 +10,9 @@
 #include <optional>
 #include <set>
 #include <system_error>
-#include <unordered_map>
 #include <utility>
 
+#include "check/alias_names.h"
 #include "check/code_page_hints.h"
 #include "check/fix_check.h"
 #include "check/kept_lines.h"
@@ -59,14 +59,6 @@ std::size_t LoneLeadByteAtEnd(std::string_view line, const LeadByteSet& leads) {
     }
   }
   return std::string_view::npos;
-}
-
-std::string Folded(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
 }
 
 // Where in raw a line begins that surely begins a definition of its own
@@ -303,21 +295,8 @@ class Checker {
     // Only what the converter would write is compared: the names past its
     // capacity would cost memory without end.
     if (at < ReadingRecorder::kCapacity) {
-      const auto [first, isNew] = m_firstLines.emplace(std::string(name), line);
-      if (!isNew) {
-        AddWarning({line, Diagnostic::Kind::kWarning,
-                    "the alias " + Quoted(name) + " is defined again (first on line " +
-                        std::to_string(first->second) +
-                        "): the new file holds both; merge them into one definition"});
-      } else {
-        const auto [folded, isNewFolded] = m_foldedNames.emplace(Folded(name), std::make_pair(std::string(name), line));
-        if (!isNewFolded) {
-          AddWarning({line, Diagnostic::Kind::kWarning,
-                      "the alias " + Quoted(name) + " differs from " + Quoted(folded->second.first) +
-                          " (line " + std::to_string(folded->second.second) +
-                          ") only in case: mail systems fold case, so both are one address, but the "
-                          "new file keeps both; merge them into one definition"});
-        }
+      if (std::optional<std::string> again = m_names.Add(name, line)) {
+        AddWarning({line, Diagnostic::Kind::kWarning, std::move(*again)});
       }
     }
     if (!m_settings.keepAliases) return;
@@ -419,29 +398,12 @@ class Checker {
     for (const auto& [n, whole] : m_lines.All()) {
       if (n >= before) break;
       const std::string_view line = whole.substr(0, whole.find(kEndOfFile));
-      std::vector<CodePagePair> pairs = PairsReadingOtherwise(line);
-      if (pairs.empty() || IsValidUtf8(line)) continue;
-      pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
-                                 [&](const CodePagePair& pair) {
-                                   return MayBeSingleByteLetter(line, pair.at) && !Evidence().Holds(pair.codePage);
-                                 }),
-                  pairs.end());
-      if (pairs.empty()) continue;
-      const std::size_t at = pairs.front().at;
-      std::string names;
-      for (const CodePagePair& pair : pairs) {
-        names += names.empty() ? "" : ", ";
-        names += std::to_string(pair.codePage);
-        m_told.push_back({n, pair.at + 1, pair.at + 1});
-      }
-      AddWarning({n, Diagnostic::Kind::kWarning,
-                  "read with no code page, the bytes " + Hex(static_cast<unsigned char>(line[at])) + ' ' +
-                      Hex(static_cast<unsigned char>(line[at + 1])) +
-                      " are two characters, the second a delimiter, escape or comment sign; in code page" +
-                      (pairs.size() == 1 ? " " : "s ") + names +
-                      " they are one: if the file is in one of those, check it with -c " +
-                      std::to_string(pairs.front().codePage) + " and convert it under that locale",
-                  Finding::kOther, at, {}});
+      std::vector<std::size_t> secondBytes;
+      std::optional<Diagnostic> d = CodePageFinding(line, n, [&]() -> const CodePageEvidence& { return Evidence(); },
+                                                    &secondBytes);
+      if (!d) continue;
+      for (const std::size_t at : secondBytes) m_told.push_back({n, at, at});
+      AddWarning(std::move(*d));
     }
   }
 
@@ -579,8 +541,7 @@ class Checker {
   std::pair<std::size_t, std::size_t> m_lastDefinition{0, 0};
   std::deque<std::pair<std::size_t, std::size_t>> m_spans;  // lines of the definitions parsed, not yet told
   Diagnostic m_stopNote{0, Diagnostic::Kind::kNote, {}};
-  std::unordered_map<std::string, std::size_t> m_firstLines;
-  std::unordered_map<std::string, std::pair<std::string, std::size_t>> m_foldedNames;
+  AliasNames m_names;
   std::size_t m_untoldWarnings = 0;
   std::size_t m_fileBytes = 0;
   std::size_t m_endOfFileMark = std::string_view::npos;
