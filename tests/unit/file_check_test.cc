@@ -202,45 +202,53 @@ TEST(FileCheck, CapacityOnceWithTheWholeSize) {
 // A file far past the converter's capacity is read in pieces: every finding
 // still stands on its line, once, and the counts are those of the whole.
 TEST(FileCheck, FindingsFarPastTheCapacity) {
-  std::string oldFile;
-  std::vector<std::pair<std::size_t, std::string>> expected;
-  std::size_t text = 0;
-  for (std::size_t n = 1; n <= 60000; ++n) {
-    const std::string i = std::to_string(n);
-    if (n % 997 == 0) {
-      oldFile += "  x" + i + "\n";
-      expected.emplace_back(n, "error: definition without ':'");
-      text += ("x" + i + "\n").size();
-      continue;
+  for (const auto& [lineEnd, codePage] : {std::pair<std::string, unsigned>{"\n", 0},
+                                          std::pair<std::string, unsigned>{"\r\n", 932}}) {
+    std::string oldFile;
+    std::vector<std::pair<std::size_t, std::string>> expected;
+    std::size_t text = 0;
+    // A character whose second byte is a backslash, under code page 932.
+    const std::string pair = codePage == 932 ? "\x95\\" : "";
+    for (std::size_t n = 1; n <= 60000; ++n) {
+      const std::string i = std::to_string(n) + (n % 3 == 0 ? pair : "");
+      if (n % 997 == 0) {
+        oldFile += "  x" + i + "\n";
+        expected.emplace_back(n, "error: definition without ':'");
+        text += ("x" + i + "\n").size();
+        continue;
+      }
+      if (n % 1009 == 0) {
+        oldFile += "t" + i + ":y:t\n";
+        expected.emplace_back(n, "warning: a second ':'");
+        text += ("t" + i + ":y:t\n").size();
+        continue;
+      }
+      oldFile += "user" + i + ": m" + i + (n % 2 ? " # c" : "") + lineEnd;
+      text += ("user" + i + ":m" + i + "\n").size();
     }
-    if (n % 1009 == 0) {
-      oldFile += "t" + i + ":y:t\n";
-      expected.emplace_back(n, "warning: a second ':'");
-      text += ("t" + i + ":y:t\n").size();
-      continue;
+    for (std::size_t at = oldFile.find("\n"); at != std::string::npos; at = oldFile.find("\n", at + 2)) {
+      if (lineEnd.size() == 2 && oldFile[at - 1] != '\r') oldFile.insert(at++, "\r");
     }
-    oldFile += "user" + i + ": m" + i + (n % 2 ? " # c\n" : "\n");
-    text += ("user" + i + ":m" + i + "\n").size();
-  }
-  CheckSettings settings;
-  settings.maxErrors = 0;
-  const FileCheck check = CheckOldBytes(oldFile, {}, settings);
-  std::vector<std::pair<std::size_t, std::string>> got;
-  std::size_t capacity = 0;
-  for (const Diagnostic& d : check.diagnostics) {
-    if (d.text.find("runs out of room") != std::string::npos) {
-      ++capacity;
-      continue;
+    CheckSettings settings;
+    settings.maxErrors = 0;
+    const FileCheck check = CheckOldBytes(oldFile, CodePageLeadBytes(codePage), settings);
+    std::vector<std::pair<std::size_t, std::string>> got;
+    std::size_t capacity = 0;
+    for (const Diagnostic& d : check.diagnostics) {
+      if (d.text.find("runs out of room") != std::string::npos) {
+        ++capacity;
+        continue;
+      }
+      got.emplace_back(d.line, (d.kind == kError ? "error: " : "warning: ") + d.text);
     }
-    got.emplace_back(d.line, (d.kind == kError ? "error: " : "warning: ") + d.text);
+    EXPECT_EQ(capacity, 1u);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k].first, expected[k].first);
+      EXPECT_EQ(got[k].second.rfind(expected[k].second, 0), 0u) << got[k].second;
+    }
+    EXPECT_EQ(check.textBytes, text) << codePage;
   }
-  EXPECT_EQ(capacity, 1u);
-  ASSERT_EQ(got.size(), expected.size());
-  for (std::size_t k = 0; k < got.size(); ++k) {
-    EXPECT_EQ(got[k].first, expected[k].first);
-    EXPECT_EQ(got[k].second.rfind(expected[k].second, 0), 0u) << got[k].second;
-  }
-  EXPECT_EQ(check.textBytes, text);
 }
 
 // text with every "line N" in it moved by shift.
