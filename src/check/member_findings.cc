@@ -30,7 +30,7 @@ std::string_view IncludedFile(std::string_view text) {
     if (StartsFolded(text, keyword)) {
       std::string_view file = text.substr(keyword.size());
       while (!file.empty() && (file.front() == ' ' || file.front() == '\t')) file.remove_prefix(1);
-      return file.empty() ? text.substr(keyword.size() - 1) : file;
+      return file;
     }
   }
   return {};
