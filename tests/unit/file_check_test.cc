@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check_run.h"
 #include "fuzz/fix_property.h"
 #include "oldformat/dropped_run.h"
 #include "oldformat/text_mode_input.h"
@@ -329,6 +330,31 @@ TEST(FileCheck, FileAsInMemory) {
     EXPECT_EQ(Listed(CheckOldFile(path.string().c_str(), leads, {})), Listed(CheckOldBytes(oldFile, leads)))
         << c.what;
   }
+  std::filesystem::remove(path);
+}
+
+// A report that cannot be written fails the run, and standard error says so.
+TEST(RunAliasCheck, ReportThatCannotBeWritten) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / "aliasconv-full-report-test.old";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "a: b\n";
+  }
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  std::FILE* err = std::tmpfile();
+  ASSERT_NE(err, nullptr);
+  const std::string file = path.string();
+  const char* argv[] = {"aliascheck", file.c_str()};
+  EXPECT_EQ(RunAliasCheck(2, argv, {}, full, err), 2);
+  std::fclose(full);
+  std::rewind(err);
+  char message[256] = {};
+  const std::size_t got = std::fread(message, 1, sizeof message - 1, err);
+  std::fclose(err);
+  EXPECT_NE(std::string(message, got).find("aliascheck: can't write the report: "), std::string::npos);
   std::filesystem::remove(path);
 }
 
