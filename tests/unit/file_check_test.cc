@@ -211,24 +211,22 @@ TEST(FileCheck, FindingsFarPastTheCapacity) {
     // A character whose second byte is a backslash, under code page 932.
     const std::string pair = codePage == 932 ? "\x95\\" : "";
     for (std::size_t n = 1; n <= 60000; ++n) {
-      const std::string i = std::to_string(n) + (n % 3 == 0 ? pair : "");
+      std::string i = std::to_string(n);
+      if (n % 3 == 0) i += pair;
       if (n % 997 == 0) {
-        oldFile += "  x" + i + "\n";
+        oldFile += "  x" + i + lineEnd;
         expected.emplace_back(n, "error: definition without ':'");
         text += ("x" + i + "\n").size();
         continue;
       }
       if (n % 1009 == 0) {
-        oldFile += "t" + i + ":y:t\n";
+        oldFile += "t" + i + ":y:t" + lineEnd;
         expected.emplace_back(n, "warning: a second ':'");
         text += ("t" + i + ":y:t\n").size();
         continue;
       }
       oldFile += "user" + i + ": m" + i + (n % 2 ? " # c" : "") + lineEnd;
       text += ("user" + i + ":m" + i + "\n").size();
-    }
-    for (std::size_t at = oldFile.find("\n"); at != std::string::npos; at = oldFile.find("\n", at + 2)) {
-      if (lineEnd.size() == 2 && oldFile[at - 1] != '\r') oldFile.insert(at++, "\r");
     }
     CheckSettings settings;
     settings.maxErrors = 0;
