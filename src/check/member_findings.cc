@@ -155,14 +155,17 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine, const std::vector<
                Becomes(pieces).substr(3) +
                ", delivered as addresses; remove it, or add it to the new file by hand";
     } else if (pieces.size() >= 2) {
-      const Cutters cutters = CuttersOf(member.text, leads);
+      Cutters cutters = CuttersOf(member.text, leads);
       if (cutters.escaped && !cutters.inside && !cutters.colonOutside) continue;  // told already
-      if (!cutters.inside) {
+      // A pipe or an address with a scheme holds its colon on purpose.
+      const bool meantWhole = member.text.front() == '|' || member.text.find("://") != std::string_view::npos;
+      if (!cutters.inside && !meantWhole) {
         d.finding = Finding::kSecondColon;
         d.text = "a second ':' on the line separates like ',': the member " + written + " " +
                  Becomes(pieces).substr(3) + "; if they are " + std::to_string(pieces.size()) +
                  " members, write ',' to say so; the old format cannot hold ':' inside a member";
       } else {
+        if (!cutters.inside) cutters.colonInside = true;
         d.text = "the member " + written + " is cut: " + Becomes(pieces) + "; " + CannotHold(cutters) +
                  (member.text.find('|') != std::string_view::npos
                       ? ": call a wrapper script whose path and arguments hold neither"

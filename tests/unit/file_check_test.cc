@@ -83,6 +83,8 @@ const CheckCase kCases[] = {
     {"a special target", 0, "a: :fail: gone\n", {{1, kWarning, {"':fail:'", "'fail' and 'gone'"}}}},
     {"a member naming its alias", 0, "m: m@h, \\m\n", {{1, kWarning, {"'\\m'", "own name"}}}},
     {"a second colon", 0, "t:y:t\n", {{1, kWarning, {"second ':'", "'y:t'", "'y' and 't'"}}}},
+    {"a colon in an unquoted pipe", 0, "p: |/bin/x --url=http://h\n",
+     {{1, kWarning, {"is cut", "'|/bin/x--url=http' and '//h'", "wrapper script"}}}},
     {"a quote a comment leaves open", 0, "p: \"|cmd #1\"\n",
      {{1, kWarning, {"never closed", "'\"|cmd'", "'\"|cmd\\ \\#1\"'"}}}},
     {"names that differ in case", 0, "Ops: b\nc: d\nops: e\n", {{3, kWarning, {"'ops'", "'Ops' (line 1)"}}}},
