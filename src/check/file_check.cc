@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <set>
 #include <system_error>
 #include <utility>
 
@@ -19,6 +18,7 @@
 #include "check/member_findings.h"
 #include "check/quoted.h"
 #include "check/reading_recorder.h"
+#include "check/told_places.h"
 #include "common/mbcs.h"
 #include "oldformat/text_mode_input.h"
 #include "table/definition.h"
@@ -254,9 +254,7 @@ class Checker {
       CheckMembers(firstLine, lastLine, tokens[0]);
       m_lastDefinition = {firstLine, lastLine};
     } else if (line.find('\0') == std::string_view::npos) {  // else told already
-      // Blanks dropped in a definition that fails are no more than a
-      // distraction from what to mend.
-      for (std::size_t n = firstLine; n <= lastLine; ++n) m_failingLines.insert(n);
+      m_told.AddFailingDefinition(firstLine, lastLine);
       DefinitionError(verdict, line, firstLine, lastLine, tokens);
       m_lastDefinition = {0, 0};
     }
@@ -276,14 +274,14 @@ class Checker {
     std::vector<std::string_view> lines;
     if (!SourceLines(firstLine, lastLine, &lines)) return;
     Pending();  // the lines read into this definition are known by now
-    const auto swallowed = [&](std::size_t line) { return m_swallowed.count(line) > 0; };
+    const auto swallowed = [&](std::size_t line) { return m_told.Swallowed(line); };
     FixCheck fixWorks;
     if (m_settings.checkFixes && m_settings.warningTexts) {
       fixWorks = [&](std::size_t at, const Fix& fix, Finding finding) {
         return FixWorks(lines, at, fix, finding, m_leads);
       };
     }
-    for (Diagnostic& d : MemberFindings(firstLine, lines, name, m_leads, swallowed, fixWorks, &m_toldMembers)) {
+    for (Diagnostic& d : MemberFindings(firstLine, lines, name, m_leads, swallowed, fixWorks, m_told.Members())) {
       AddWarning(std::move(d));
     }
   }
@@ -402,7 +400,7 @@ class Checker {
       std::optional<Diagnostic> d = CodePageFinding(line, n, [&]() -> const CodePageEvidence& { return Evidence(); },
                                                     &secondBytes);
       if (!d) continue;
-      for (const std::size_t at : secondBytes) m_told.push_back({n, at, at});
+      for (const std::size_t at : secondBytes) m_told.AddCodePagePair(n, at);
       AddWarning(std::move(*d));
     }
   }
@@ -415,22 +413,11 @@ class Checker {
     return m_evidence;
   }
 
-  bool ToldOf(std::size_t line, std::size_t first, std::size_t last, Finding finding) const {
-    if (finding == Finding::kDroppedBlanks && m_failingLines.count(line) > 0) return true;
-    const auto overlaps = [&](std::size_t l, std::size_t f, std::size_t t) {
-      return l == line && f <= last && first <= t;
-    };
-    return std::any_of(m_told.begin(), m_told.end(),
-                       [&](const ToldMember& t) { return overlaps(t.line, t.first, t.last); }) ||
-           std::any_of(m_toldMembers.begin(), m_toldMembers.end(),
-                       [&](const ToldMember& t) { return overlaps(t.line, t.first, t.last); });
-  }
-
   // The findings so far, the recorder's taken in.
   const std::vector<Diagnostic>& Pending() {
     for (Diagnostic& d : m_recorder.Diagnostics()) {
       if (d.finding == Finding::kSwallowedLine) {
-        m_swallowed.insert(d.line);
+        m_told.AddSwallowedLine(d.line);
       }
       if (d.kind == Diagnostic::Kind::kWarning && !m_settings.warningTexts) {
         ++m_untoldWarnings;
@@ -453,7 +440,7 @@ class Checker {
     CheckCodePages(before);
     ReadingRecorder::QuoteContext context;
     context.toldOf = [&](std::size_t line, std::size_t first, std::size_t last, Finding finding) {
-      return ToldOf(line, first, last, finding);
+      return m_told.Covers(line, first, last, finding);
     };
     context.fixWorks = [&](std::size_t line, const Fix& fix, Finding finding) {
       if (!m_settings.checkFixes || !m_settings.warningTexts) return false;
@@ -480,11 +467,7 @@ class Checker {
     m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(told));
     if (before == kNoLine) return;
     m_lines.ForgetBefore(before);
-    const auto gone = [&](const ToldMember& t) { return t.line < before; };
-    m_told.erase(std::remove_if(m_told.begin(), m_told.end(), gone), m_told.end());
-    m_toldMembers.erase(std::remove_if(m_toldMembers.begin(), m_toldMembers.end(), gone), m_toldMembers.end());
-    m_swallowed.erase(m_swallowed.begin(), m_swallowed.lower_bound(before));
-    m_failingLines.erase(m_failingLines.begin(), m_failingLines.lower_bound(before));
+    m_told.ForgetBefore(before);
     while (!m_spans.empty() && m_spans.front().second < before) m_spans.pop_front();
   }
 
@@ -534,10 +517,7 @@ class Checker {
   std::size_t m_parsed = 0;  // in the area
   std::size_t m_zeroScanned = 0;
   std::vector<Diagnostic> m_pending;
-  std::vector<ToldMember> m_told;         // code page pairs
-  std::vector<ToldMember> m_toldMembers;  // members told of
-  std::set<std::size_t> m_swallowed;      // lines read into the definition before them
-  std::set<std::size_t> m_failingLines;   // of definitions that fail
+  ToldPlaces m_told;
   std::pair<std::size_t, std::size_t> m_lastDefinition{0, 0};
   std::deque<std::pair<std::size_t, std::size_t>> m_spans;  // lines of the definitions parsed, not yet told
   Diagnostic m_stopNote{0, Diagnostic::Kind::kNote, {}};
