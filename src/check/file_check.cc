@@ -41,6 +41,8 @@ constexpr std::size_t kFullArea = kWindow + kLongestDefinition;
 constexpr std::size_t kAreaSize = kFullArea + kReadBlockSize + 8;
 // Lines kept for quoting past the capacity line, before the area is emptied.
 constexpr std::size_t kKeptBytes = 4 * 1024 * 1024;
+// Lines kept for quoting at most: a definition over more ends the check.
+constexpr std::size_t kMostKeptBytes = 2 * kKeptBytes;
 
 using Normaliser = BasicTextNormaliser<RecordingObserver>;
 using Input = BasicTextModeInput<Normaliser>;
@@ -122,6 +124,10 @@ class Checker {
         Stop(m_recorder.LineOf(m_parsed),
              "the definition from here runs past " + std::to_string(kLongestDefinition) +
                  " bytes once normalised: the rest of the file is not read");
+      } else if (m_lines.Bytes() >= kMostKeptBytes && Stored() > m_parsed) {
+        Stop(m_recorder.LineOf(m_parsed), "the definition from here runs over more than " +
+                                              std::to_string(kMostKeptBytes) +
+                                              " bytes of lines: the rest of the file is not read");
       }
     }
     if (eof != std::string_view::npos) m_inputEnded = true;
@@ -381,6 +387,8 @@ class Checker {
     if (line == 0 || m_capacityTold) return;
     m_capacityTold = true;
     const std::size_t size = m_base + Stored();
+    // Past where the check stopped, but the reason the conversion fails.
+    if (m_stopped && line > m_stopLine) m_stopLine = line;
     m_pending.push_back({line, Diagnostic::Kind::kError,
                          "the text runs out of room here: it needs " +
                              std::string(atEnd && !m_stopped ? "" : "more than ") + std::to_string(size) +

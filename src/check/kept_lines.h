@@ -13,7 +13,7 @@
 class KeptLines {
  public:
   /// Bytes of a line kept at most: a message quotes no more.
-  static constexpr std::size_t kLongest = 4096;
+  static constexpr std::size_t kLongest = 1024;
 
   /// Takes the next block of the file, whose first byte is on line
   /// firstLine and whose last is on lastLine (the reader counted its line

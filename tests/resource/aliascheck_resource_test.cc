@@ -82,6 +82,13 @@ const Shape kShapes[] = {
        return "user" + std::to_string(i) + ": a b c d e f g h i j k l m n o p q r s t u v w x y z\n";
      }},
     {"blank-lines", [](std::size_t) { return std::string("   \t  \n\n# comment\n"); }},
+    {"padded-continuation", [](std::size_t i) {
+       if (i == 0) return std::string("a: b,\n");
+       std::string line = std::to_string(i);
+       line.insert(0, 1, 'c');
+       line.append(",").append(2000, ' ').append("\n");
+       return line;
+     }},
 };
 
 TEST(AliascheckResources, SameMemoryForTenAndHundredMegabytes) {

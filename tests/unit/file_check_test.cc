@@ -252,6 +252,23 @@ TEST(FileCheck, FindingsFarPastTheCapacity) {
   }
 }
 
+// A definition too long to convert ends the check, with the error that makes
+// the conversion fail and a note that says why the rest is not read.
+TEST(FileCheck, EndlessDefinitionEndsTheCheck) {
+  for (const std::string& padding : {std::string(), std::string(2000, ' ')}) {
+    std::string oldFile = "a: b,\n";
+    for (int i = 0; i < 40000; ++i) oldFile.append("c").append(std::to_string(i)).append(",").append(padding).append("\n");
+    oldFile += "d\n";
+    const FileCheck check = CheckOldBytes(oldFile, {});
+    ASSERT_EQ(check.errors, 1u) << padding.size();
+    ASSERT_EQ(check.diagnostics.size(), 2u) << padding.size();
+    EXPECT_NE(check.diagnostics[0].text.find("runs out of room"), std::string::npos);
+    EXPECT_EQ(check.diagnostics[1].kind, kNote);
+    EXPECT_EQ(check.diagnostics[1].line, 1u);
+    EXPECT_NE(check.diagnostics[1].text.find("the rest of the file is not read"), std::string::npos);
+  }
+}
+
 // text with every "line N" in it moved by shift.
 std::string LinesMoved(const std::string& text, std::size_t shift) {
   std::string moved;
