@@ -13,6 +13,14 @@ std::optional<unsigned> CodePage(std::string_view text) {
   return std::nullopt;
 }
 
+// A count of errors: digits only, 0 for no limit.
+std::optional<std::size_t> Count(std::string_view text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(std::stoul(std::string(text)));
+}
+
 }  // namespace
 
 std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
@@ -25,6 +33,11 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
                  "' (use 0, 932, 936, 949, 950 or 1361)";
     }
     return options.codePage.has_value();
+  };
+  auto setMaxErrors = [&](std::string_view value) {
+    options.maxErrors = Count(value);
+    if (!options.maxErrors) *problem = "'--max-errors' needs a count of errors, not '" + std::string(value) + "'";
+    return options.maxErrors.has_value();
   };
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -51,6 +64,14 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
       if (!setCodePage(argv[++i])) return std::nullopt;
     } else if (arg.substr(0, 12) == "--code-page=") {
       if (!setCodePage(arg.substr(12))) return std::nullopt;
+    } else if (arg == "--max-errors") {
+      if (i + 1 == argc) {
+        *problem = "option '--max-errors' needs a count";
+        return std::nullopt;
+      }
+      if (!setMaxErrors(argv[++i])) return std::nullopt;
+    } else if (arg.substr(0, 13) == "--max-errors=") {
+      if (!setMaxErrors(arg.substr(13))) return std::nullopt;
     } else if (arg[1] == '-') {
       *problem = "unknown option '" + std::string(arg) + "'";
       return std::nullopt;

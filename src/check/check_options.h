@@ -1,6 +1,7 @@
 // The checker's command line, GNU style.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@ struct CheckOptions {
   bool quiet = false;
   bool list = false;
   bool warningsFail = false;
+  std::optional<std::size_t> maxErrors;  // none: the checker's default
   bool help = false;
   bool version = false;
   std::vector<const char*> files;

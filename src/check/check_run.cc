@@ -1,5 +1,7 @@
 #include "check/check_run.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,11 +26,14 @@ constexpr std::string_view kHelp =
     "                     932, 936, 949, 950, 1361) instead of the locale's\n"
     "  -l, --list         list each alias as FILE:LINE: NAME: MEMBER, ...\n"
     "  -q, --quiet        show errors and summaries only\n"
+    "      --max-errors N stop checking a file after N errors (0 for no limit,\n"
+    "                     100 unless given)\n"
     "      --werror       fail on warnings as well\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
-    "Exit status: 0 when every file would convert, 1 otherwise, 2 for bad usage.\n";
+    "Exit status: 0 when every file would convert, 1 otherwise, 2 for bad usage\n"
+    "or a report that could not be written.\n";
 
 void Write(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
 
@@ -36,20 +41,30 @@ std::string Counted(std::size_t count, std::string_view one, std::string_view ma
   return std::to_string(count) + ' ' + std::string(count == 1 ? one : many);
 }
 
-// Writes what the options ask for about one file; true when it passes.
-bool Report(std::FILE* out, const char* path, const FileCheck& check, const CheckOptions& options) {
+std::string FindingLine(const std::string& file, const Diagnostic& d) {
+  std::string line = file;
+  if (d.line != 0) line += ':' + std::to_string(d.line);
+  line += d.kind == Diagnostic::Kind::kError     ? ": error: "
+          : d.kind == Diagnostic::Kind::kWarning ? ": warning: "
+                                                 : ": note: ";
+  line += d.text;
+  line += '\n';
+  return line;
+}
+
+// Checks one file, writing what the options ask for as it goes; true when
+// it passes.
+bool CheckAndReport(std::FILE* out, const char* path, const LeadByteSet& leads,
+                    const CheckOptions& options) {
   const std::string file = path;
-  for (const Diagnostic& d : check.diagnostics) {
-    const bool error = d.kind == Diagnostic::Kind::kError;
-    // Under --werror a warning fails the file: it is shown as an error is.
-    if (!error && options.quiet && !options.warningsFail) continue;
-    std::string line = file;
-    if (d.line != 0) line += ':' + std::to_string(d.line);
-    line += error ? ": error: " : ": warning: ";
-    line += d.text;
-    line += '\n';
-    Write(out, line);
-  }
+  CheckSettings settings;
+  settings.keepAliases = options.list;
+  // Under --werror a warning fails the file: it is shown as an error is.
+  settings.warningTexts = !options.quiet || options.warningsFail;
+  if (options.maxErrors) settings.maxErrors = *options.maxErrors;
+  settings.tell = [&](const Diagnostic& d) { Write(out, FindingLine(file, d)); };
+  const FileCheck check = CheckOldFile(path, leads, settings);
+  for (const Diagnostic& d : check.diagnostics) Write(out, FindingLine(file, d));
   const bool passes = check.errors == 0 && !(options.warningsFail && check.warnings > 0);
   if (options.list && check.errors == 0) {
     for (const CheckedAlias& alias : check.aliases) {
@@ -63,14 +78,25 @@ bool Report(std::FILE* out, const char* path, const FileCheck& check, const Chec
     }
   }
   if (passes) {
+    // The warnings are counted even where -q does not show them.
     Write(out, file + ": " + Counted(check.aliasCount, "alias", "aliases") + ", " +
                    Counted(check.memberCount, "member", "members") + ", " +
-                   std::to_string(check.textBytes) + " of 31999 bytes\n");
+                   std::to_string(check.textBytes) + " of 31999 bytes" +
+                   (check.warnings > 0 ? ", " + Counted(check.warnings, "warning", "warnings") : "") +
+                   '\n');
   } else {
     Write(out, file + ": " + Counted(check.errors, "error", "errors") + ", " +
                    Counted(check.warnings, "warning", "warnings") + '\n');
   }
   return passes;
+}
+
+// The report must reach its reader: a failed write is a failure of the run.
+bool WriteFailed(std::FILE* out, std::FILE* err) {
+  if (std::fflush(out) == 0 && std::ferror(out) == 0) return false;
+  const int error = errno;
+  Write(err, std::string(kProgram) + ": can't write the report: " + std::strerror(error) + '\n');
+  return true;
 }
 
 }  // namespace
@@ -85,19 +111,17 @@ int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLe
   }
   if (options->help) {
     Write(out, kHelp);
-    return 0;
+    return WriteFailed(out, err) ? 2 : 0;
   }
   if (options->version) {
     Write(out, std::string(kProgram) + ' ' + ALIASCHECK_VERSION + '\n');
-    return 0;
+    return WriteFailed(out, err) ? 2 : 0;
   }
   const LeadByteSet leads = options->codePage ? CodePageLeadBytes(*options->codePage) : systemLeads;
-  CheckSettings settings;
-  settings.keepAliases = options->list;
-  settings.warningTexts = !options->quiet || options->warningsFail;
   bool allPass = true;
   for (const char* path : options->files) {
-    if (!Report(out, path, CheckOldFile(path, leads, settings), *options)) allPass = false;
+    if (!CheckAndReport(out, path, leads, *options)) allPass = false;
+    if (WriteFailed(out, err)) return 2;
   }
   return allPass ? 0 : 1;
 }

@@ -1,5 +1,9 @@
 #include "check/code_page_hints.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+
 #include "check/quoted.h"
 #include "common/lead_bytes.h"
 
@@ -40,18 +44,14 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
-std::vector<unsigned> CodePagesReadingOtherwise(std::string_view line, std::string* pair) {
-  std::vector<unsigned> codePages;
+std::vector<CodePagePair> PairsReadingOtherwise(std::string_view line) {
+  std::vector<CodePagePair> pairs;
   for (const unsigned codePage : kTwoByteCodePages) {
     const LeadByteSet leads = CodePageLeadBytes(codePage);
     for (std::size_t i = 0; i < line.size(); ++i) {
       if (leads.Contains(line[i])) {
         if (i + 1 < line.size() && HasMeaning(line[i + 1])) {
-          if (codePages.empty()) {
-            *pair = Hex(static_cast<unsigned char>(line[i])) + ' ' +
-                    Hex(static_cast<unsigned char>(line[i + 1]));
-          }
-          codePages.push_back(codePage);
+          pairs.push_back({codePage, i});
           break;
         }
         ++i;
@@ -62,5 +62,66 @@ std::vector<unsigned> CodePagesReadingOtherwise(std::string_view line, std::stri
       }
     }
   }
-  return codePages;
+  return pairs;
+}
+
+std::optional<Diagnostic> CodePageFinding(std::string_view line, std::size_t n,
+                                          const std::function<const CodePageEvidence&()>& evidence,
+                                          std::vector<std::size_t>* secondBytes) {
+  std::vector<CodePagePair> pairs = PairsReadingOtherwise(line);
+  if (pairs.empty() || IsValidUtf8(line)) return std::nullopt;
+  // A Latin-1 letter before ':' is no sign of a code page by itself.
+  pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                             [&](const CodePagePair& pair) {
+                               return MayBeSingleByteLetter(line, pair.at) && !evidence().Holds(pair.codePage);
+                             }),
+              pairs.end());
+  if (pairs.empty()) return std::nullopt;
+  const std::size_t at = pairs.front().at;
+  std::string names;
+  for (const CodePagePair& pair : pairs) {
+    names += names.empty() ? "" : ", ";
+    names += std::to_string(pair.codePage);
+    secondBytes->push_back(pair.at + 1);
+  }
+  return Diagnostic{n, Diagnostic::Kind::kWarning,
+                    "read with no code page, the bytes " + Hex(static_cast<unsigned char>(line[at])) + ' ' +
+                        Hex(static_cast<unsigned char>(line[at + 1])) +
+                        " are two characters, the second a delimiter, escape or comment sign; in code page" +
+                        (pairs.size() == 1 ? " " : "s ") + names +
+                        " they are one: if the file is in one of those, check it with -c " +
+                        std::to_string(pairs.front().codePage) + " and convert it under that locale",
+                    Finding::kOther, at};
+}
+
+bool MayBeSingleByteLetter(std::string_view line, std::size_t at) {
+  return static_cast<unsigned char>(line[at]) >= 0xC0 && at + 1 < line.size() &&
+         (line[at + 1] == ':' || line[at + 1] == ',');
+}
+
+void CodePageEvidence::Add(std::string_view bytes) {
+  for (std::size_t k = 0; k < std::size(kTwoByteCodePages); ++k) {
+    if (m_holds[k]) continue;
+    const LeadByteSet leads = CodePageLeadBytes(kTwoByteCodePages[k]);
+    bool afterLead = m_afterLead[k];
+    for (const char c : bytes) {
+      if (afterLead) {
+        afterLead = false;
+        if (static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) != 0xFF) {
+          m_holds[k] = true;
+          break;
+        }
+      } else if (leads.Contains(c)) {
+        afterLead = true;
+      }
+    }
+    m_afterLead[k] = afterLead;
+  }
+}
+
+bool CodePageEvidence::Holds(unsigned codePage) const {
+  for (std::size_t k = 0; k < std::size(kTwoByteCodePages); ++k) {
+    if (kTwoByteCodePages[k] == codePage) return m_holds[k];
+  }
+  return false;
 }

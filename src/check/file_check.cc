@@ -4,18 +4,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <system_error>
-#include <unordered_map>
 #include <utility>
 
+#include "check/alias_names.h"
 #include "check/code_page_hints.h"
-#include "check/quoted.h"
+#include "check/fix_check.h"
 #include "check/kept_lines.h"
+#include "check/member_findings.h"
+#include "check/quoted.h"
 #include "check/reading_recorder.h"
+#include "check/told_places.h"
 #include "common/mbcs.h"
 #include "oldformat/text_mode_input.h"
 #include "table/definition.h"
@@ -23,6 +26,26 @@
 namespace {
 
 constexpr char kEndOfFile = '\x1A';
+constexpr char kLineFeed = '\n';
+constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+
+// The normalised text is kept only from the definition being read on: once
+// this much is stored, the area is emptied at the next line that begins a
+// definition. The first such window holds the converter's whole capacity.
+constexpr std::size_t kWindow = 256 * 1024;
+// No definition of this length converts (the capacity is 31,999 bytes): the
+// check of a file that has one ends there, before its findings cost much.
+constexpr std::size_t kLongestDefinition = 64 * 1024;
+// A block adds at most its own length and a final line feed.
+constexpr std::size_t kFullArea = kWindow + kLongestDefinition;
+constexpr std::size_t kAreaSize = kFullArea + kReadBlockSize + 8;
+// Lines kept for quoting past the capacity line, before the area is emptied.
+constexpr std::size_t kKeptBytes = 4 * 1024 * 1024;
+// Lines kept for quoting at most: a definition over more ends the check.
+constexpr std::size_t kMostKeptBytes = 2 * kKeptBytes;
+
+using Normaliser = BasicTextNormaliser<RecordingObserver>;
+using Input = BasicTextModeInput<Normaliser>;
 
 std::string_view TrimmedEnd(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -40,156 +63,245 @@ std::size_t LoneLeadByteAtEnd(std::string_view line, const LeadByteSet& leads) {
   return std::string_view::npos;
 }
 
-// Checks a file passed block by block, as the converter reads it.
+// Where in raw a line begins that surely begins a definition of its own
+// (its first byte after blanks is none that could join it to the one before
+// or leave it out), just after a line feed; npos when none does.
+std::size_t DefinitionStart(std::string_view raw, const LeadByteSet& leads) {
+  for (std::size_t at = raw.find(kLineFeed); at != std::string_view::npos; at = raw.find(kLineFeed, at + 1)) {
+    std::size_t first = at + 1;
+    while (first < raw.size() && (raw[first] == ' ' || raw[first] == '\t') && !leads.Contains(raw[first])) {
+      ++first;
+    }
+    if (first == raw.size()) return std::string_view::npos;
+    const char b = raw[first];
+    if (std::string_view(" \t#,:\n\r\x1A", 8).find(b) == std::string_view::npos && b != '\0' &&
+        !leads.Contains(b)) {
+      return at + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Checks a file passed block by block, as the converter reads it, and tells
+// each finding once its line is final.
 class Checker {
  public:
-  // sizeBound: at least the bytes that will be fed.
-  Checker(std::size_t sizeBound, const LeadByteSet& leads, const CheckSettings& settings)
+  Checker(const LeadByteSet& leads, const CheckSettings& settings,
+          std::function<CodePageEvidence()> wholeFileEvidence)
       : m_leads(leads),
         m_hasLeads(!leads.IsEmpty()),
         m_settings(settings),
+        m_wholeFileEvidence(std::move(wholeFileEvidence)),
         m_recorder(m_lines),
-        m_areaSize(sizeBound + 3),
-        m_area(new char[m_areaSize]),
-        m_normaliser(m_area.get(), m_areaSize, m_leads, {&m_recorder}),
-        m_input(m_normaliser) {}
+        m_area(new char[kAreaSize]) {
+    Restart();
+  }
 
-  /// The next block of the file.
-  void Feed(std::string_view block) {
+  /// The next block of the file; false once the check has ended before the
+  /// file's end (the rest need not be read).
+  bool Feed(std::string_view block) {
     m_fileBytes += block.size();
-    if (m_input.Ended()) return;
-    const std::size_t firstLine = m_recorder.CurrentLine();
+    if (m_inputEnded) return !m_stopped;
+    if (m_stopped) return false;
+    if (!m_hasLeads) m_evidence.Add(block);
     const std::size_t eof = block.find(kEndOfFile);
     if (eof != std::string_view::npos) {
       m_endOfFileMark = m_fileBytes - block.size() + eof;
-      block = block.substr(0, eof);
+      block = block.substr(0, eof + 1);
     }
-    // The same rules as the converter's, into an area that holds the whole
-    // text however long it is, so that everything after the overflow is
-    // checked too.
-    m_input.Feed(eof == std::string_view::npos ? block : std::string_view(block.data(), eof + 1));
-    m_lines.Add(block, firstLine, m_recorder.CurrentLine(), m_recorder.TakeStoredLines());
+    while (!block.empty() && !m_stopped) {
+      std::size_t cut = block.size();
+      if (WantsEmptyArea()) {
+        const std::size_t start = DefinitionStart(block, m_leads);
+        if (start != std::string_view::npos) cut = start;
+      }
+      FeedPart(block.substr(0, cut));
+      block.remove_prefix(cut);
+      if (m_stopped) break;
+      if (!block.empty() && WantsEmptyArea() && Stored() > 0 && m_area[Stored() - 1] == kLineFeed) {
+        EmptyArea();
+      } else if (Stored() - m_parsed >= kLongestDefinition || Stored() >= kFullArea) {
+        Stop(m_recorder.LineOf(m_parsed),
+             "the definition from here runs past " + std::to_string(kLongestDefinition) +
+                 " bytes once normalised: the rest of the file is not read");
+      } else if (m_lines.Bytes() >= kMostKeptBytes && Stored() > m_parsed) {
+        Stop(m_recorder.LineOf(m_parsed), "the definition from here runs over more than " +
+                                              std::to_string(kMostKeptBytes) +
+                                              " bytes of lines: the rest of the file is not read");
+      }
+    }
+    if (eof != std::string_view::npos) m_inputEnded = true;
+    return !m_stopped;
   }
 
-  /// The findings, once every block is fed; readTextIsUtf8 tells whether the
-  /// file up to any Ctrl-Z is well-formed UTF-8 (asked only when it matters).
-  FileCheck Finish(const std::function<bool()>& readTextIsUtf8) {
-    m_input.Finish();
-    m_lines.Finish(m_recorder.TakeStoredLines());
-    m_text = std::string_view(m_area.get(), m_normaliser.StoredCount());
-    m_result.textBytes = m_text.size();
-    if (const std::size_t line = m_recorder.CapacityLine()) {
-      Error(line, "the text runs out of room here: it needs " + std::to_string(m_text.size()) +
-                      " bytes once normalised, and only " +
-                      std::to_string(ReadingRecorder::kCapacity) +
-                      " fit (\"alias data buffer overflow\"); split the file or shorten it");
+  FileCheck Finish() {
+    if (!m_stopped) {
+      m_input->Finish();
+      m_lines.Finish(m_recorder.TakeStoredLines());
+      CheckZeroByte();
+      if (!m_stopped) Parse(true);
+      if (!m_stopped) CheckEndOfFileMark();
     }
-    CheckEndOfFileMark();
-    CheckCodePages(readTextIsUtf8);
-    ParseDefinitions();
-    m_recorder.QuoteLines();
-    m_result.diagnostics = std::move(m_recorder.Diagnostics());
-    DropBlankWarningsBesideErrors();
-    const auto byLine = [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; };
-    std::vector<Diagnostic>& all = m_result.diagnostics;
-    if (!std::is_sorted(all.begin(), all.end(), byLine)) std::stable_sort(all.begin(), all.end(), byLine);
-    for (const Diagnostic& d : all) {
-      ++(d.kind == Diagnostic::Kind::kError ? m_result.errors : m_result.warnings);
-    }
+    m_result.textBytes = m_stopped ? m_stopText : m_base + Stored();
+    TellCapacity(true);
+    Tell(kNoLine);
+    if (m_stopped) TellOne(std::move(m_stopNote));
     m_result.warnings += m_untoldWarnings;
     return std::move(m_result);
   }
 
  private:
-  // A definition without a colon often shows blanks dropped as well; the
-  // missing colon is what to mend.
-  void DropBlankWarningsBesideErrors() {
-    std::vector<Diagnostic>& all = m_result.diagnostics;
-    all.erase(std::remove_if(all.begin(), all.end(),
-                             [&](const Diagnostic& d) {
-                               if (!d.aboutDroppedBlanks) return false;
-                               return std::any_of(m_errorSpans.begin(), m_errorSpans.end(),
-                                                  [&](const auto& span) {
-                                                    return d.line >= span.first && d.line <= span.second;
-                                                  });
-                             }),
-              all.end());
+  std::size_t Stored() const { return m_normaliser->StoredCount(); }
+
+  // Past the converter's capacity (which must be seen in one area), the area
+  // is emptied once it holds much text, or its lines much to quote.
+  bool WantsEmptyArea() const {
+    if (Stored() >= kWindow) return true;
+    return (m_base > 0 || m_recorder.CapacityLine() != 0) && m_lines.Bytes() >= kKeptBytes;
   }
 
-  void CheckEndOfFileMark() {
-    const std::size_t at = m_endOfFileMark;
-    if (at == std::string_view::npos || at + 1 == m_fileBytes) return;
-    const std::size_t after = m_fileBytes - at - 1;
-    // The reader saw every line feed before the mark.
-    Warn(m_recorder.CurrentLine(), "Ctrl-Z (0x1A) ends the input here: the " + std::to_string(after) +
-                                 (after == 1 ? " byte" : " bytes") +
-                                 " after it are ignored; remove it to keep them");
+  void Restart() {
+    m_input.reset();
+    m_normaliser.emplace(m_area.get(), kAreaSize, m_leads, RecordingObserver{&m_recorder});
+    m_input.emplace(*m_normaliser);
+    m_parsed = 0;
+    m_zeroScanned = 0;
   }
 
-  // Only a line that a byte was stored from can hold such a pair: with no
-  // code page, a line of blanks and a comment has no byte of 0x80 or more
-  // before its number sign.
-  void CheckCodePages(const std::function<bool()>& readTextIsUtf8) {
-    if (m_hasLeads) return;
-    bool utf8Known = false;
-    for (const auto& [n, whole] : m_lines.All()) {
-      const std::string_view line = whole.substr(0, whole.find(kEndOfFile));
-      std::string pair;
-      const std::vector<unsigned> codePages = CodePagesReadingOtherwise(line, &pair);
-      if (codePages.empty()) continue;
-      if (!utf8Known) {
-        if (readTextIsUtf8()) return;
-        utf8Known = true;
-      }
-      std::string names;
-      for (const unsigned codePage : codePages) {
-        names += names.empty() ? "" : ", ";
-        names += std::to_string(codePage);
-      }
-      Warn(n, "read with no code page, the bytes " + pair +
-                  " are two characters, the second a delimiter, escape or comment sign; in code page" +
-                  (codePages.size() == 1 ? " " : "s ") + names +
-                  " they are one: if the file is in one of those, check it with -c " +
-                  std::to_string(codePages.front()) + " and convert it under that locale");
+  // Every definition in the area is parsed and the next line begins a new
+  // one: the rules go on as from the start of a file.
+  void EmptyArea() {
+    Parse(true);
+    if (m_base == 0) TellCapacity(false);
+    m_base += Stored();
+    Tell(m_recorder.CurrentLine());
+    Restart();
+  }
+
+  void FeedPart(std::string_view raw) {
+    const std::size_t firstLine = m_recorder.CurrentLine();
+    m_input->Feed(raw);
+    std::string_view lines = raw;
+    if (!lines.empty() && lines.back() == kEndOfFile) lines.remove_suffix(1);
+    m_lines.Add(lines, firstLine, m_recorder.CurrentLine(), m_recorder.TakeStoredLines());
+    CheckZeroByte();
+    if (m_stopped) return;
+    Parse(false);
+    std::size_t before = Stored() > m_parsed ? m_recorder.LineOf(m_parsed) : m_recorder.CurrentLine();
+    // The definition before stays quotable: an indented line may go on with it.
+    if (m_lastDefinition.second != 0) before = std::min(before, m_lastDefinition.first);
+    // The capacity error is told with the size it needs, once that is known.
+    if (!m_capacityTold && m_recorder.CapacityLine() != 0) before = std::min(before, m_recorder.CapacityLine());
+    CheckErrorCount();
+    if (!m_stopped) Tell(before);
+  }
+
+  // A zero byte outside a comment fails the conversion, and a file that has
+  // one is most likely no text: nothing after its line is read.
+  void CheckZeroByte() {
+    const void* zero = std::memchr(m_area.get() + m_zeroScanned, '\0', Stored() - m_zeroScanned);
+    m_zeroScanned = Stored();
+    if (zero == nullptr) return;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(zero) - m_area.get());
+    const std::size_t line = m_recorder.LineOf(at);
+    Parse(false, at);
+    Stop(line, "binary file: the rest of the file is not read");
+  }
+
+  void CheckErrorCount() {
+    if (m_settings.maxErrors == 0) return;
+    std::size_t errors = m_result.errors;
+    Pending();
+    SortPending();
+    for (const Diagnostic& d : m_pending) {
+      if (d.kind != Diagnostic::Kind::kError || ++errors < m_settings.maxErrors) continue;
+      StopAtMaxErrors(d.line);
+      return;
     }
   }
 
-  void ParseDefinitions() {
-    // Names as views of the text, which outlives the check: thousands of
-    // aliases cost no copies.
-    std::unordered_map<std::string_view, std::size_t> firstLines;
-    firstLines.reserve(m_lines.Count());
+  void StopAtMaxErrors(std::size_t line) {
+    Stop(line, "stopped after " + std::to_string(m_settings.maxErrors) + " errors (--max-errors=" +
+                   std::to_string(m_settings.maxErrors) + "): the rest of the file is not read");
+  }
+
+  // Ends the check after line: what was found past it is dropped, and a note
+  // says why.
+  void Stop(std::size_t line, std::string why) {
+    m_stopText = m_base + m_parsed;
+    m_stopped = true;
+    m_stopLine = line;
+    m_stopNote = {line, Diagnostic::Kind::kNote, std::move(why)};
+  }
+
+  // Parses the complete lines of the area: those that a later comma or colon
+  // can no longer join to the next (all of them when final), and none from
+  // before on.
+  void Parse(bool final, std::size_t before = static_cast<std::size_t>(-1)) {
+    const std::string_view text(m_area.get(), Stored());
     CStringArray tokens;
-    std::size_t start = 0;
-    while (start < m_text.size()) {
-      std::size_t end = m_text.find('\n', start);
-      if (end == std::string_view::npos) end = m_text.size();
-      const std::string_view line = m_text.substr(start, end - start);
-      const std::size_t firstLine = m_recorder.LineOf(start);
-      const std::size_t lastLine = line.empty() ? firstLine : m_recorder.LineOf(end - 1);
-      const Definition verdict = SplitDefinition(line, tokens, m_leads);
-      CheckLoneLeadByte(line, start, tokens);
-      if (verdict == Definition::kAlias) {
-        AddAlias(firstLine, line, tokens, firstLines);
-      } else if (line.find('\0') == std::string_view::npos) {  // else told already
-        DefinitionError(verdict, line, firstLine, lastLine, tokens);
-      }
-      start = end + 1;
+    while (m_parsed < text.size()) {
+      const std::size_t end = text.find(kLineFeed, m_parsed);
+      if (end == std::string_view::npos || (!final && end + 1 == text.size()) || end >= before) return;
+      ParseLine(text, m_parsed, end, tokens);
+      m_parsed = end + 1;
     }
   }
 
-  void AddAlias(std::size_t line, std::string_view text, const CStringArray& tokens,
-                std::unordered_map<std::string_view, std::size_t>& firstLines) {
+  void ParseLine(std::string_view text, std::size_t start, std::size_t end, CStringArray& tokens) {
+    const std::string_view line = text.substr(start, end - start);
+    const std::size_t firstLine = m_recorder.LineOf(start);
+    const std::size_t lastLine = line.empty() ? firstLine : m_recorder.LineOf(end - 1);
+    const Definition verdict = SplitDefinition(line, tokens, m_leads);
+    CheckLoneLeadByte(line, start, tokens);
+    m_spans.emplace_back(firstLine, lastLine);
+    if (verdict == Definition::kAlias) {
+      AddAlias(firstLine, m_base + start, line, tokens);
+      CheckMembers(firstLine, lastLine, tokens[0]);
+      m_lastDefinition = {firstLine, lastLine};
+    } else if (line.find('\0') == std::string_view::npos) {  // else told already
+      m_told.AddFailingDefinition(firstLine, lastLine);
+      DefinitionError(verdict, line, firstLine, lastLine, tokens);
+      m_lastDefinition = {0, 0};
+    }
+  }
+
+  // The source lines first to last as kept (a line of nothing but a comment
+  // is not); false when one of them is kept only in part.
+  bool SourceLines(std::size_t first, std::size_t last, std::vector<std::string_view>* lines) const {
+    for (std::size_t n = first; n <= last; ++n) {
+      if (m_lines.Cut(n)) return false;
+      lines->push_back(m_lines.Line(n));
+    }
+    return true;
+  }
+
+  void CheckMembers(std::size_t firstLine, std::size_t lastLine, std::string_view name) {
+    std::vector<std::string_view> lines;
+    if (!SourceLines(firstLine, lastLine, &lines)) return;
+    Pending();  // the lines read into this definition are known by now
+    const auto swallowed = [&](std::size_t line) { return m_told.Swallowed(line); };
+    FixCheck fixWorks;
+    if (m_settings.checkFixes && m_settings.warningTexts) {
+      fixWorks = [&](std::size_t at, const Fix& fix, Finding finding) {
+        return FixWorks(lines, at, fix, finding, m_leads);
+      };
+    }
+    for (Diagnostic& d : MemberFindings(firstLine, lines, name, m_leads, swallowed, fixWorks, m_told.Members())) {
+      AddWarning(std::move(d));
+    }
+  }
+
+  void AddAlias(std::size_t line, std::size_t at, std::string_view text, const CStringArray& tokens) {
     ++m_result.aliasCount;
     m_result.memberCount += tokens.size() - 1;
     const std::string_view name = text.substr(CharSpanIn(text, ":,", m_leads), tokens[0].size());
-    const auto [first, isNew] = firstLines.emplace(name, line);
-    if (!isNew && !m_settings.warningTexts) {
-      ++m_untoldWarnings;
-    } else if (!isNew) {
-      Warn(line, "the alias " + Quoted(name) + " is defined again (first on line " +
-                     std::to_string(first->second) +
-                     "): the new file holds both; merge them into one definition");
+    // Only what the converter would write is compared: the names past its
+    // capacity would cost memory without end.
+    if (at < ReadingRecorder::kCapacity) {
+      if (std::optional<std::string> again = m_names.Add(name, line)) {
+        AddWarning({line, Diagnostic::Kind::kWarning, std::move(*again)});
+      }
     }
     if (!m_settings.keepAliases) return;
     CheckedAlias alias{line, std::string(name), {}};
@@ -199,17 +311,44 @@ class Checker {
 
   void DefinitionError(Definition verdict, std::string_view line, std::size_t firstLine,
                        std::size_t lastLine, const CStringArray& tokens) {
-    m_errorSpans.emplace_back(firstLine, lastLine);
-    std::string text = Quoted(TrimmedEnd(m_lines.Line(firstLine)));
+    const std::string_view source = m_lines.Line(firstLine);
+    std::string text = Quoted(TrimmedEnd(source));
+    if (m_lines.Cut(firstLine)) text += " (cut here)";
     if (lastLine != firstLine) text += " (the definition runs to line " + std::to_string(lastLine) + ")";
     if (verdict == Definition::kNoColon) {
-      Error(firstLine, "definition without ':': " + text + " reads as " + Quoted(line) +
-                           "; put ':' after the name");
+      Diagnostic d{firstLine, Diagnostic::Kind::kError,
+                   "definition without ':': " + text + " reads as " + Quoted(line.substr(0, KeptLines::kLongest))};
+      if (!source.empty() && (source[0] == ' ' || source[0] == '\t') && m_lastDefinition.second != 0) {
+        AdviseOnIndentedLine(firstLine, lastLine, source, d);
+      } else {
+        d.text += "; put ':' after the name";
+      }
+      m_pending.push_back(std::move(d));
     } else if (tokens.empty()) {
       Error(firstLine, "definition without a name or member: " + text + "; remove it");
     } else {
       Error(firstLine, "the name " + Quoted(tokens[0]) + " has no member: " + text +
                            "; add members after ':', or remove it");
+    }
+  }
+
+  // An indented line that the line before did not lead on to (it ends in no
+  // comma or colon) most likely lists more members of the definition above.
+  void AdviseOnIndentedLine(std::size_t firstLine, std::size_t lastLine, std::string_view source,
+                            Diagnostic& d) {
+    const std::size_t defLast = m_lastDefinition.second;
+    d.finding = Finding::kIndentedLine;
+    d.text += "; an indented line goes on with the definition above only after a line that ends in "
+              "','; if it lists more members, end line " +
+              std::to_string(defLast) + " with ','";
+    std::vector<std::string_view> lines;
+    if (!m_settings.checkFixes || !SourceLines(m_lastDefinition.first, lastLine, &lines)) return;
+    const std::size_t indent = source.find_first_not_of(" \t");
+    Fix fix{indent, 0, ","};
+    if (FixWorks(lines, firstLine - m_lastDefinition.first, fix, Finding::kIndentedLine, m_leads)) {
+      d.text += ", or begin this line with ',' (" + Quoted(Applied(TrimmedEnd(source), fix)) + ")";
+      d.column = indent;
+      d.fix = std::move(fix);
     }
   }
 
@@ -222,36 +361,184 @@ class Checker {
                       line.substr(line.size() - tokens[tokens.size() - 1].size()) ==
                           tokens[tokens.size() - 1];
     const std::string_view last = tokens.empty() ? std::string_view() : tokens[tokens.size() - 1];
-    Warn(m_recorder.LineOf(start + at),
-         kept ? Quoted(last.substr(0, last.size() - 1)) + " ends in the lead byte " + byte +
-                    " with no second byte, and is written so; check the file's code page"
-              : "the lead byte " + byte +
-                    " at the end of the definition has no second byte and is dropped; check "
-                    "the file's code page");
+    AddWarning({m_recorder.LineOf(start + at), Diagnostic::Kind::kWarning,
+                kept ? Quoted(last.substr(0, last.size() - 1)) + " ends in the lead byte " + byte +
+                           " with no second byte, and is written so; check the file's code page"
+                     : "the lead byte " + byte +
+                           " at the end of the definition has no second byte and is dropped; check "
+                           "the file's code page"});
   }
 
-  void Warn(std::size_t line, std::string text) {
-    m_recorder.Diagnostics().push_back({line, Diagnostic::Kind::kWarning, std::move(text)});
+  void CheckEndOfFileMark() {
+    const std::size_t at = m_endOfFileMark;
+    if (at == std::string_view::npos || at + 1 == m_fileBytes) return;
+    const std::size_t after = m_fileBytes - at - 1;
+    // The reader saw every line feed before the mark.
+    AddWarning({m_recorder.CurrentLine(), Diagnostic::Kind::kWarning,
+                "Ctrl-Z (0x1A) ends the input here: the " + std::to_string(after) +
+                    (after == 1 ? " byte after it is ignored" : " bytes after it are ignored") +
+                    "; remove it to keep them"});
+  }
+
+  // Told once, the first time the area is emptied or at the end: the size is
+  // then known, or at least how far past the capacity it goes.
+  void TellCapacity(bool atEnd) {
+    const std::size_t line = m_recorder.CapacityLine();
+    if (line == 0 || m_capacityTold) return;
+    m_capacityTold = true;
+    const std::size_t size = m_base + Stored();
+    // Past where the check stopped, but the reason the conversion fails.
+    if (m_stopped && line > m_stopLine) m_stopLine = line;
+    m_pending.push_back({line, Diagnostic::Kind::kError,
+                         "the text runs out of room here: it needs " +
+                             std::string(atEnd && !m_stopped ? "" : "more than ") + std::to_string(size) +
+                             " bytes once normalised, and only " + std::to_string(ReadingRecorder::kCapacity) +
+                             " fit (\"alias data buffer overflow\"); split the file or shorten it"});
+  }
+
+  // Only a line that a byte was stored from can hold such a pair: with no
+  // code page, a line of blanks and a comment has no byte of 0x80 or more
+  // before its number sign.
+  void CheckCodePages(std::size_t before) {
+    if (m_hasLeads) return;
+    for (const auto& [n, whole] : m_lines.All()) {
+      if (n >= before) break;
+      const std::string_view line = whole.substr(0, whole.find(kEndOfFile));
+      std::vector<std::size_t> secondBytes;
+      std::optional<Diagnostic> d = CodePageFinding(line, n, [&]() -> const CodePageEvidence& { return Evidence(); },
+                                                    &secondBytes);
+      if (!d) continue;
+      for (const std::size_t at : secondBytes) m_told.AddCodePagePair(n, at);
+      AddWarning(std::move(*d));
+    }
+  }
+
+  const CodePageEvidence& Evidence() {
+    if (!m_wholeEvidenceRead && m_wholeFileEvidence) {
+      m_wholeEvidenceRead = true;
+      m_evidence = m_wholeFileEvidence();
+    }
+    return m_evidence;
+  }
+
+  // The findings so far, the recorder's taken in.
+  const std::vector<Diagnostic>& Pending() {
+    for (Diagnostic& d : m_recorder.Diagnostics()) {
+      if (d.finding == Finding::kSwallowedLine) {
+        m_told.AddSwallowedLine(d.line);
+      }
+      if (d.kind == Diagnostic::Kind::kWarning && !m_settings.warningTexts) {
+        ++m_untoldWarnings;
+      } else {
+        m_pending.push_back(std::move(d));
+      }
+    }
+    m_recorder.Diagnostics().clear();
+    return m_pending;
+  }
+
+  void SortPending() {
+    std::stable_sort(m_pending.begin(), m_pending.end(),
+                     [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+  }
+
+  // Tells every finding on a line before `before` (kNoLine: all of them),
+  // in the order of lines, and forgets those lines.
+  void Tell(std::size_t before) {
+    CheckCodePages(before);
+    ReadingRecorder::QuoteContext context;
+    context.toldOf = [&](std::size_t line, std::size_t first, std::size_t last, Finding finding) {
+      return m_told.Covers(line, first, last, finding);
+    };
+    context.fixWorks = [&](std::size_t line, const Fix& fix, Finding finding) {
+      if (!m_settings.checkFixes || !m_settings.warningTexts) return false;
+      const auto [first, last] = DefinitionAround(line);
+      std::vector<std::string_view> lines;
+      return first != 0 && SourceLines(first, last, &lines) &&
+             FixWorks(lines, line - first, fix, finding, m_leads);
+    };
+    m_recorder.QuoteLines(before, context);
+    Pending();
+    SortPending();
+    std::size_t told = 0;
+    for (; told < m_pending.size() && m_pending[told].line < before; ++told) {
+      const Diagnostic& d = m_pending[told];
+      if (m_stopped && d.line > m_stopLine) continue;
+      if (d.kind == Diagnostic::Kind::kError && m_settings.maxErrors != 0 &&
+          m_result.errors >= m_settings.maxErrors) {
+        if (!m_stopped) StopAtMaxErrors(m_lastErrorLine);
+        continue;
+      }
+      if (d.kind == Diagnostic::Kind::kError) m_lastErrorLine = d.line;
+      TellOne(std::move(m_pending[told]));
+    }
+    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(told));
+    if (before == kNoLine) return;
+    m_lines.ForgetBefore(before);
+    m_told.ForgetBefore(before);
+    while (!m_spans.empty() && m_spans.front().second < before) m_spans.pop_front();
+  }
+
+  void TellOne(Diagnostic d) {
+    if (d.kind == Diagnostic::Kind::kError) ++m_result.errors;
+    if (d.kind == Diagnostic::Kind::kWarning) ++m_result.warnings;
+    if (m_settings.tell) {
+      m_settings.tell(d);
+    } else {
+      m_result.diagnostics.push_back(std::move(d));
+    }
+  }
+
+  // The lines of the definition that line belongs to, as far as it is
+  // parsed; {0, 0} when unknown.
+  std::pair<std::size_t, std::size_t> DefinitionAround(std::size_t line) const {
+    const auto it = std::lower_bound(m_spans.begin(), m_spans.end(), line,
+                                     [](const auto& span, std::size_t n) { return span.second < n; });
+    if (it == m_spans.end() || it->first > line) return {0, 0};
+    return *it;
+  }
+
+  void AddWarning(Diagnostic d) {
+    if (!m_settings.warningTexts) {
+      ++m_untoldWarnings;
+      return;
+    }
+    m_pending.push_back(std::move(d));
   }
 
   void Error(std::size_t line, std::string text) {
-    m_recorder.Diagnostics().push_back({line, Diagnostic::Kind::kError, std::move(text)});
+    m_pending.push_back({line, Diagnostic::Kind::kError, std::move(text)});
   }
 
   const LeadByteSet& m_leads;
   const bool m_hasLeads;
   const CheckSettings& m_settings;
-  std::vector<std::pair<std::size_t, std::size_t>> m_errorSpans;  // lines of failing definitions
-  std::size_t m_untoldWarnings = 0;  // counted only, as the settings ask
+  std::function<CodePageEvidence()> m_wholeFileEvidence;
+  CodePageEvidence m_evidence;  // of the bytes fed so far, or of the whole file once read
+  bool m_wholeEvidenceRead = false;
   KeptLines m_lines;
   ReadingRecorder m_recorder;
-  std::size_t m_areaSize;
   std::unique_ptr<char[]> m_area;
-  BasicTextNormaliser<RecordingObserver> m_normaliser;
-  BasicTextModeInput<BasicTextNormaliser<RecordingObserver>> m_input;
+  std::optional<Normaliser> m_normaliser;
+  std::optional<Input> m_input;
+  std::size_t m_base = 0;    // text bytes stored before the area was last emptied
+  std::size_t m_parsed = 0;  // in the area
+  std::size_t m_zeroScanned = 0;
+  std::vector<Diagnostic> m_pending;
+  ToldPlaces m_told;
+  std::pair<std::size_t, std::size_t> m_lastDefinition{0, 0};
+  std::deque<std::pair<std::size_t, std::size_t>> m_spans;  // lines of the definitions parsed, not yet told
+  Diagnostic m_stopNote{0, Diagnostic::Kind::kNote, {}};
+  AliasNames m_names;
+  std::size_t m_untoldWarnings = 0;
   std::size_t m_fileBytes = 0;
   std::size_t m_endOfFileMark = std::string_view::npos;
-  std::string_view m_text;
+  bool m_inputEnded = false;
+  bool m_stopped = false;
+  std::size_t m_lastErrorLine = 0;
+  std::size_t m_stopText = 0;  // the text bytes parsed when the check stopped
+  std::size_t m_stopLine = 0;
+  bool m_capacityTold = false;
   FileCheck m_result;
 };
 
@@ -262,35 +549,41 @@ FileCheck WholeFileError(std::string text) {
   return check;
 }
 
+CodePageEvidence EvidenceOf(std::string_view bytes) {
+  CodePageEvidence evidence;
+  evidence.Add(bytes.substr(0, bytes.find(kEndOfFile)));
+  return evidence;
+}
+
 }  // namespace
 
 FileCheck CheckOldBytes(std::string_view oldFile, const LeadByteSet& leads,
                         const CheckSettings& settings) {
-  Checker checker(oldFile.size(), leads, settings);
+  Checker checker(leads, settings, [&] { return EvidenceOf(oldFile); });
   for (std::size_t at = 0; at < oldFile.size(); at += kReadBlockSize) {
-    checker.Feed(oldFile.substr(at, kReadBlockSize));
+    if (!checker.Feed(oldFile.substr(at, kReadBlockSize))) break;
   }
-  return checker.Finish([&] { return IsValidUtf8(oldFile.substr(0, oldFile.find(kEndOfFile))); });
+  return checker.Finish();
 }
 
 namespace {
 
-// The bytes of the file at path, or nullopt with errno set.
-std::optional<std::string> ReadWhole(const char* path) {
+// The evidence of the whole file at path, read once more; none when it
+// cannot be read.
+CodePageEvidence EvidenceOfFile(const char* path) {
+  CodePageEvidence evidence;
   std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return std::nullopt;
-  std::string bytes;
-  char block[64 * 1024];
+  if (file == nullptr) return evidence;
+  std::vector<char> block(kReadBlockSize);
   std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
-  const bool failed = std::ferror(file) != 0;
-  const int readError = errno;
-  std::fclose(file);
-  if (failed) {
-    errno = readError;
-    return std::nullopt;
+  while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
+    const std::string_view bytes(block.data(), got);
+    const std::size_t eof = bytes.find(kEndOfFile);
+    evidence.Add(bytes.substr(0, eof));
+    if (eof != std::string_view::npos) break;
   }
-  return bytes;
+  std::fclose(file);
+  return evidence;
 }
 
 }  // namespace
@@ -303,34 +596,21 @@ FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSe
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return WholeFileError(std::string("can't open: ") + std::strerror(errno));
   std::error_code sizeError;
-  const std::uintmax_t size = std::filesystem::is_regular_file(path, sizeError)
-                                  ? std::filesystem::file_size(path, sizeError)
-                                  : 0;
-  if (sizeError || size == 0) {
-    // A pipe or device tells no size ahead: read it whole, then check it.
-    std::fclose(file);
-    const std::optional<std::string> bytes = ReadWhole(path);
-    if (!bytes) return WholeFileError(std::string("can't read: ") + std::strerror(errno));
-    return CheckOldBytes(*bytes, leads, settings);
-  }
+  const bool regular = std::filesystem::is_regular_file(path, sizeError);
   // Blocks are read whole into our own buffer: a stream buffer would only be copied through.
   std::setvbuf(file, nullptr, _IONBF, 0);
-  Checker checker(static_cast<std::size_t>(size), leads, settings);
+  // A pipe or device is read once: the code pages it shows are those seen so far.
+  Checker checker(leads, settings,
+                  regular ? std::function<CodePageEvidence()>([path] { return EvidenceOfFile(path); })
+                          : std::function<CodePageEvidence()>());
   std::vector<char> block(kReadBlockSize);
-  std::size_t left = static_cast<std::size_t>(size);
   std::size_t got = 0;
-  // A file that grows while it is read is checked as long as it was.
-  while (left > 0 && (got = std::fread(block.data(), 1, std::min(block.size(), left), file)) > 0) {
-    checker.Feed({block.data(), got});
-    left -= got;
+  while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
+    if (!checker.Feed({block.data(), got})) break;
   }
   const bool failed = std::ferror(file) != 0;
   const int readError = errno;
   std::fclose(file);
   if (failed) return WholeFileError(std::string("can't read: ") + std::strerror(readError));
-  return checker.Finish([&] {
-    // Seldom asked: read the file again rather than keep it all.
-    const std::optional<std::string> bytes = ReadWhole(path);
-    return bytes && IsValidUtf8(std::string_view(*bytes).substr(0, bytes->find(kEndOfFile)));
-  });
+  return checker.Finish();
 }

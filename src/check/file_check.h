@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,10 +17,18 @@ struct CheckedAlias {
   std::vector<std::string> members;
 };
 
-/// How much a check keeps beyond its counts.
+/// Errors after which the check of a file ends, unless told otherwise.
+constexpr std::size_t kDefaultMaxErrors = 100;
+
+/// How much a check keeps beyond its counts, and where its findings go.
 struct CheckSettings {
   bool keepAliases = false;   // FileCheck::aliases
-  bool warningTexts = true;   // else warnings are counted with empty texts
+  bool warningTexts = true;   // else warnings are only counted
+  std::size_t maxErrors = kDefaultMaxErrors;  // 0 for no limit
+  bool checkFixes = true;     // else no fix is offered
+  /// When set, each finding goes here, in the order of lines, as soon as
+  /// it is final, instead of into FileCheck::diagnostics.
+  std::function<void(const Diagnostic&)> tell;
 };
 
 struct FileCheck {
@@ -36,6 +45,7 @@ struct FileCheck {
 FileCheck CheckOldBytes(std::string_view oldFile, const LeadByteSet& leads,
                         const CheckSettings& settings = {});
 
-/// Checks the old alias file at path; a file that cannot be opened or read
-/// gives one error for the whole file.
+/// Checks the old alias file at path, read once from start to end (a pipe
+/// or device as well); a file that cannot be opened or read gives one error
+/// for the whole file.
 FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSettings& settings);

@@ -1,5 +1,6 @@
 #include "check/reading_recorder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "check/quoted.h"
@@ -71,9 +72,8 @@ void ReadingRecorder::Took(NormaliserRule rule, char b, std::size_t at) {
         m_joinedLine = 0;
       } else if (rule != Rule::kSecondByte && rule != Rule::kLeadByte && IsDelimiter(b)) {
         if (rule == Rule::kEscaped) {
-          Warn(m_line, std::string("'\\") + b + "' still separates: a backslash does not keep '" + b +
-                           "' inside a name or member (here after " + Quoted(m_token) +
-                           "); the old format cannot hold it, so rename without it");
+          m_quotes.push_back(
+              {Quote::Kind::kEscapedDelimiter, m_token + b, m_line, m_column - 1, m_column});
         }
         StoreDelimiter(rule, b);
       } else {
@@ -118,32 +118,68 @@ void ReadingRecorder::LineFeedDropped() {
 }
 
 void ReadingRecorder::WarnCommentAfterToken() {
-  Warn(m_line, {});
-  m_quotes.push_back(
-      {Quote::Kind::kCommentSign, m_diagnostics.size() - 1, m_token, m_line, m_tokenStart, m_column});
+  m_quotes.push_back({Quote::Kind::kCommentSign, m_token, m_line, m_tokenStart, m_column});
 }
 
-void ReadingRecorder::QuoteLines() {
-  for (const Quote& quote : m_quotes) {
-    std::string& text = m_diagnostics[quote.diagnostic].text;
-    if (quote.kind == Quote::Kind::kDroppedBlanks) {
-      const std::string written = AsWritten(quote, quote.end);
-      text = "blanks dropped inside " + Quoted(written) + ": it converts as " + Quoted(quote.token) +
-             "; write " + Quoted(BlanksEscaped(written)) + " to keep them";
+void ReadingRecorder::QuoteLines(std::size_t beforeLine, const QuoteContext& context) {
+  std::size_t kept = 0;
+  for (Quote& quote : m_quotes) {
+    if (quote.line >= beforeLine) {
+      if (&m_quotes[kept] != &quote) m_quotes[kept] = std::move(quote);
+      ++kept;
+    } else if (context.toldOf(quote.line, quote.start, quote.end,
+                              quote.kind == Quote::Kind::kDroppedBlanks     ? Finding::kDroppedBlanks
+                              : quote.kind == Quote::Kind::kCommentSign     ? Finding::kCommentAfterToken
+                                                                            : Finding::kOther)) {
       continue;
+    } else if (quote.kind == Quote::Kind::kDroppedBlanks) {
+      QuoteDroppedBlanks(quote, context);
+    } else if (quote.kind == Quote::Kind::kCommentSign) {
+      QuoteCommentSign(quote, context);
+    } else {
+      const char b = quote.token.back();
+      quote.token.pop_back();
+      Warn(quote.line, std::string("'\\") + b + "' still separates: a backslash does not keep '" + b +
+                           "' inside a name or member (here after " + Quoted(quote.token) +
+                           "); the old format cannot hold it, so rename without it");
     }
-    // The word the number sign stands in, up to a blank or delimiter.
-    std::size_t end = quote.end + 1;
-    const std::string_view line = m_lines.Line(quote.line);
-    while (end < line.size() && !IsBlank(line[end]) && !IsDelimiter(line[end])) ++end;
-    const std::string written = AsWritten(quote, end - 1);
-    const std::size_t before = quote.end - quote.start;
-    text = "'#' right after " + Quoted(quote.token) + " starts a comment: " + Quoted(written) +
-           " converts as " + Quoted(quote.token) + "; write " +
-           Quoted(written.substr(0, before) + "\\" + written.substr(before)) +
-           " to keep the '#', or put a blank before a comment";
   }
-  m_quotes.clear();
+  m_quotes.resize(kept);
+}
+
+void ReadingRecorder::QuoteDroppedBlanks(const Quote& quote, const QuoteContext& context) {
+  const std::string written = AsWritten(quote, quote.end);
+  std::string text = "blanks dropped inside " + Quoted(written) + ": it converts as " + Quoted(quote.token);
+  Fix fix{quote.start, written.size(), BlanksEscaped(written)};
+  const bool works = m_lines.Line(quote.line).size() > quote.end &&
+                     context.fixWorks(quote.line, fix, Finding::kDroppedBlanks);
+  text += works ? "; write " + Quoted(fix.text) + " to keep them"
+                : "; the old format cannot keep them here";
+  Diagnostic d{quote.line, Diagnostic::Kind::kWarning, std::move(text), Finding::kDroppedBlanks,
+               quote.start, {}};
+  if (works) d.fix = std::move(fix);
+  m_diagnostics.push_back(std::move(d));
+}
+
+void ReadingRecorder::QuoteCommentSign(const Quote& quote, const QuoteContext& context) {
+  // The word the number sign stands in, up to a blank or delimiter.
+  std::size_t end = quote.end + 1;
+  const std::string_view line = m_lines.Line(quote.line);
+  while (end < line.size() && !IsBlank(line[end]) && !IsDelimiter(line[end])) ++end;
+  const std::string written = AsWritten(quote, end - 1);
+  const std::size_t before = quote.end - quote.start;
+  const std::string beforeSign = before <= written.size() ? written.substr(0, before) : quote.token;
+  std::string text = "'#' right after " + Quoted(beforeSign) + " starts a comment: " +
+                     Quoted(written) + " converts as " + Quoted(quote.token);
+  Fix fix{quote.start, written.size(), beforeSign + "\\" + written.substr(std::min(before, written.size()))};
+  const bool works = line.size() >= end && end > quote.end &&
+                     context.fixWorks(quote.line, fix, Finding::kCommentAfterToken);
+  text += works ? "; write " + Quoted(fix.text) + " to keep the '#', or put a blank before a comment"
+                : "; put a blank before a comment";
+  Diagnostic d{quote.line, Diagnostic::Kind::kWarning, std::move(text), Finding::kCommentAfterToken,
+               quote.start, {}};
+  if (works) d.fix = std::move(fix);
+  m_diagnostics.push_back(std::move(d));
 }
 
 void ReadingRecorder::StoreTokenByte(NormaliserRule rule, char b) {
@@ -184,7 +220,7 @@ void ReadingRecorder::StoreDelimiter(NormaliserRule rule, char b) {
   m_lastDelimiterLine = m_line;
   m_goesOn = false;
   if (b == ':' && m_joinedLine == m_line) {
-    Warn(m_line, "this line reads like a definition of its own, but it goes on with the definition of " +
+    Warn(m_line, Finding::kSwallowedLine, "this line reads like a definition of its own, but it goes on with the definition of " +
                      Quoted(m_definitionName) + " from line " + std::to_string(m_definitionLine) +
                      ", since line " + std::to_string(m_joinedByLine) + " ends in '" +
                      m_joinedBy + "'; give " + Quoted(m_definitionName) +
@@ -197,10 +233,7 @@ void ReadingRecorder::StoreDelimiter(NormaliserRule rule, char b) {
 
 void ReadingRecorder::EndToken() {
   if (m_blanksDropped) {
-    Warn(m_tokenLine, {});
-    m_diagnostics.back().aboutDroppedBlanks = true;
-    m_quotes.push_back({Quote::Kind::kDroppedBlanks, m_diagnostics.size() - 1, m_token, m_tokenLine,
-                        m_tokenStart, m_tokenEnd});
+    m_quotes.push_back({Quote::Kind::kDroppedBlanks, m_token, m_tokenLine, m_tokenStart, m_tokenEnd});
   }
   if (m_carriageReturn) {
     Warn(m_tokenLine, "a carriage return (0x0D) not followed by a line feed stays in " +
@@ -222,6 +255,10 @@ std::string ReadingRecorder::AsWritten(const Quote& quote, std::size_t endColumn
 
 void ReadingRecorder::Warn(std::size_t line, std::string text) {
   m_diagnostics.push_back({line, Diagnostic::Kind::kWarning, std::move(text)});
+}
+
+void ReadingRecorder::Warn(std::size_t line, Finding finding, std::string text) {
+  m_diagnostics.push_back({line, Diagnostic::Kind::kWarning, std::move(text), finding});
 }
 
 void ReadingRecorder::Error(std::size_t line, std::string text) {

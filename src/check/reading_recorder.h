@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,19 @@ class ReadingRecorder {
     return lines;
   }
 
-  /// Writes the texts that quote the old file, once every line it stored a
-  /// byte from is kept.
-  void QuoteLines();
+  /// What the checker knows when a finding that quotes a line is made.
+  struct QuoteContext {
+    /// True when what stands on line from column first to last is told of
+    /// already, for a finding of this kind, by a finding about its
+    /// definition, member or code page.
+    std::function<bool(std::size_t line, std::size_t first, std::size_t last, Finding finding)> toldOf;
+    /// True when fix, applied to line, does what the finding says.
+    std::function<bool(std::size_t line, const Fix& fix, Finding finding)> fixWorks;
+  };
+
+  /// Makes the findings that quote the old file as written, for the lines
+  /// before beforeLine (which are kept whole by now).
+  void QuoteLines(std::size_t beforeLine, const QuoteContext& context);
 
   /// The line where the converter's area runs out; 0 when the text fits.
   std::size_t CapacityLine() const { return m_capacityLine; }
@@ -61,19 +72,21 @@ class ReadingRecorder {
   void LineFeedDropped();
   void WarnCommentAfterToken();
   void Warn(std::size_t line, std::string text);
+  void Warn(std::size_t line, Finding finding, std::string text);
   void Error(std::size_t line, std::string text);
 
-  // A message that quotes a token as the file has it, written once the
-  // whole line has been read.
+  // A finding that quotes a token as the file has it, made once the whole
+  // line has been read.
   struct Quote {
-    enum class Kind { kCommentSign, kDroppedBlanks } kind;
-    std::size_t diagnostic;  // its index in m_diagnostics
+    enum class Kind { kCommentSign, kDroppedBlanks, kEscapedDelimiter } kind;
     std::string token;
     std::size_t line;
     std::size_t start;  // the token's first column
-    std::size_t end;    // its last column, or the number sign's
+    std::size_t end;    // its last column, the number sign's or the delimiter's
   };
   std::string AsWritten(const Quote& quote, std::size_t endColumn) const;
+  void QuoteDroppedBlanks(const Quote& quote, const QuoteContext& context);
+  void QuoteCommentSign(const Quote& quote, const QuoteContext& context);
 
   const KeptLines& m_lines;
   std::vector<Diagnostic> m_diagnostics;

@@ -2,7 +2,8 @@
 // the rest is the old file. Checks the normalised text, the loaded table and
 // the new file's layout, that a failure is reported in one known message,
 // and that the checker finds an error exactly when the conversion fails;
-// all of it on each scan path of the reader, which must give the same text.
+// all of it on each scan path of the reader, which must give the same text;
+// and that every fix the checker offers works when applied.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "check/file_check.h"
 #include "driver/convert_bytes.h"
+#include "fix_property.h"
 #include "fuzz_check.h"
 #include "oldformat/dropped_run.h"
 #include "oldformat/text_mode_input.h"
@@ -220,6 +222,8 @@ Normalised CheckOnePath(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
+  fuzz::CheckEveryFix(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1),
+                      fuzz::CodePageLeadBytes(data[0]));
   std::vector<Normalised> texts;
   for (const ScanPath path : AvailableScanPaths()) {
     const ScopedScanPath use(path);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "check/check_run.h"
+#include "fuzz/fix_property.h"
 #include "oldformat/dropped_run.h"
 #include "oldformat/text_mode_input.h"
 
@@ -26,6 +28,7 @@ struct Expected {
 
 constexpr Diagnostic::Kind kError = Diagnostic::Kind::kError;
 constexpr Diagnostic::Kind kWarning = Diagnostic::Kind::kWarning;
+constexpr Diagnostic::Kind kNote = Diagnostic::Kind::kNote;
 
 struct CheckCase {
   const char* what;
@@ -44,9 +47,13 @@ const CheckCase kCases[] = {
     {"no name or member", 0, ":,:\n", {{1, kError, {"without a name or member"}}}},
     {"every error, not only the first", 0, "x\nz: ok\nw\ny:\n",
      {{1, kError, {"without ':'"}}, {3, kError, {"without ':'"}}, {4, kError, {"no member"}}}},
-    {"zero byte", 0, "a: b\nc: d\0e\nf: g\n"s, {{2, kError, {"zero byte"}}}},
+    {"zero byte", 0, "a: b\nc: d\0e\nf: g\n"s,
+     {{2, kError, {"zero byte"}}, {2, kNote, {"binary file", "not read"}}}},
+    {"a zero byte ends the check", 0, "x\nc: d\0e\nf\n"s,
+     {{1, kError, {"without ':'"}}, {2, kError, {"zero byte"}}, {2, kNote, {"binary file"}}}},
     {"zero byte in a comment", 0, "a: b # \0\n"s, {}},
-    {"zero byte as a second byte", 932, "a: \x95\0\n"s, {{1, kError, {"zero byte"}}}},
+    {"zero byte as a second byte", 932, "a: \x95\0\n"s,
+     {{1, kError, {"zero byte"}}, {1, kNote, {"binary file"}}}},
     {"escaped line feed leaves an empty line", 0, "\\\na: b\n", {{1, kError, {"without ':'"}}}},
     // Warnings: what converts without a word but not as written.
     {"definition goes on into a line of its own", 0, "helpdesk:\n# rota\n\nc: d\n",
@@ -68,7 +75,26 @@ const CheckCase kCases[] = {
     {"a code page would read it otherwise", 0, "a: \x95\\b\n",
      {{1, kWarning, {"0x95 0x5C", "932", "1361", "-c 932"}}}},
     {"a code page pair before a comment", 0, "a: b\n\x81# x\n",
-     {{2, kWarning, {"'#'"}}, {2, kWarning, {"0x81 0x23"}}, {2, kError, {"without ':'"}}}},
+     {{2, kError, {"without ':'"}}, {2, kWarning, {"0x81 0x23"}}}},
+    {"a member cut inside double quotes", 0, "rt: \"|mailgate --url https://x\", b\n",
+     {{1, kWarning, {"is cut", "'\"|mailgate--urlhttps' and '//x\"'", "wrapper script"}}}},
+    {"a comma inside double quotes", 0, "n: \"Lee, Ann\" <ann@x>\n", {{1, kWarning, {"is cut", "','"}}}},
+    {"an include", 0, "a: :include:/etc/x\n", {{1, kWarning, {"includes", "'/etc/x'", "'include'"}}}},
+    {"a special target", 0, "a: :fail: gone\n", {{1, kWarning, {"':fail:'", "'fail' and 'gone'"}}}},
+    {"a member naming its alias", 0, "m: m@h, \\m\n", {{1, kWarning, {"'\\m'", "own name"}}}},
+    {"a second colon", 0, "t:y:t\n", {{1, kWarning, {"second ':'", "'y:t'", "'y' and 't'"}}}},
+    {"a colon in an unquoted pipe", 0, "p: |/bin/x --url=http://h\n",
+     {{1, kWarning, {"is cut", "'|/bin/x--url=http' and '//h'", "wrapper script"}}}},
+    {"a quote a comment leaves open", 0, "p: \"|cmd #1\"\n",
+     {{1, kWarning, {"never closed", "'\"|cmd'", "'\"|cmd\\ \\#1\"'"}}}},
+    {"names that differ in case", 0, "Ops: b\nc: d\nops: e\n", {{3, kWarning, {"'ops'", "'Ops' (line 1)"}}}},
+    {"an indented line after a line without a comma", 0, "s: a\n  b\n",
+     {{2, kError, {"end line 1 with ','", "'  ,b'"}}}},
+    {"an escaped pair read with no code page: one finding", 0, "a: \x95\\,b\n",
+     {{1, kWarning, {"0x95 0x5C"}}}},
+    {"a letter of ISO-8859-1 before ':'", 0, "caf\xE9: ann\nren\xE9, b: c\n", {}},
+    {"that letter where the file holds characters of a code page", 0,
+     "\x95\xA0x: y\ncaf\xE9: ann\n", {{2, kWarning, {"0xE9 0x3A", "932"}}}},
     // Ordinary valid input: no word at all.
     {"continuation lines", 0, "staff: ann, bob,\n  carol\nops\n  : dave\n  , erin\n", {}},
     {"CR LF, tabs, pipes, addresses", 0,
@@ -79,6 +105,8 @@ const CheckCase kCases[] = {
     {"0x1A as the last byte", 0, "a: b\n\x1A", {}},
     {"two-byte characters under their code page", 932, "\x95\x5C: \x81\x2C, b # \x95\n", {}},
     {"comments and blank lines only", 0, "# x\n\n   \n", {}},
+    {"quoted pipes and names without delimiters", 0,
+     "a: \"|/usr/bin/vacation\\ ann\", \"Ann\\ Lee\"@example.org, ann\n", {}},
 };
 
 TEST(FileCheck, Table) {
@@ -98,6 +126,45 @@ TEST(FileCheck, Table) {
         EXPECT_NE(d.text.find(word), std::string::npos) << c.what << ": no " << word << " in " << d.text;
       }
     }
+  }
+}
+
+// Each fix offered, applied to its line: the line it gives, and the file
+// checked again (the finding gone, no error added, no member cut).
+struct FixCase {
+  const char* what;
+  std::string oldFile;
+  std::size_t line;
+  std::string fixedLine;  // empty: no fix is offered
+};
+
+const FixCase kFixCases[] = {
+    {"blanks in a member", "a: ann bob\n", 1, "a: ann\\ bob"},
+    {"blanks in a quoted name", "a: \"Eve E\" <eve@example.com>\n", 1,
+     "a: \"Eve\\ E\"\\ <eve@example.com>"},
+    {"number sign after a token", "r: room#2\n", 1, "r: room\\#2"},
+    {"number sign after an escaped blank", "r: big\\ room#2\n", 1, "r: big\\ room\\#2"},
+    {"quote left open by a comment", "pager: \"|cmd #1\"\n", 1, "pager: \"|cmd\\ \\#1\""},
+    {"indented line after a line without a comma", "staff: ann\n  bob\n", 2, "  ,bob"},
+    {"CR LF lines", "a: ann bob\r\nb: c\r\n", 1, "a: ann\\ bob"},
+    {"blanks in a member cut by ':'", "rt: \"|mailgate --url https://x\"\n", 1, ""},
+    {"blanks in a name that fails", "front desk ann\n", 1, ""},
+};
+
+TEST(FileCheck, FixesWork) {
+  for (const FixCase& c : kFixCases) {
+    CheckSettings settings;
+    const FileCheck check = CheckOldBytes(c.oldFile, {}, settings);
+    std::string fixedLine;
+    for (const Diagnostic& d : check.diagnostics) {
+      if (d.line != c.line || !d.fix) continue;
+      std::string fixed = fuzz::WithFix(c.oldFile, d.line, *d.fix);
+      std::size_t start = 0;
+      for (std::size_t n = 1; n < c.line; ++n) start = fixed.find('\n', start) + 1;
+      fixedLine = fixed.substr(start, fixed.find_first_of("\r\n", start) - start);
+    }
+    EXPECT_EQ(fixedLine, c.fixedLine) << c.what;
+    EXPECT_EQ(fuzz::CheckEveryFix(c.oldFile, {}), c.fixedLine.empty() ? 0u : 1u) << c.what;
   }
 }
 
@@ -133,6 +200,73 @@ TEST(FileCheck, CapacityOnceWithTheWholeSize) {
   }
   EXPECT_EQ(capacity.line, line);
   EXPECT_EQ(check.diagnostics[1].line, 2001u);
+}
+
+// A file far past the converter's capacity is read in pieces: every finding
+// still stands on its line, once, and the counts are those of the whole.
+TEST(FileCheck, FindingsFarPastTheCapacity) {
+  for (const auto& [lineEnd, codePage] : {std::pair<std::string, unsigned>{"\n", 0},
+                                          std::pair<std::string, unsigned>{"\r\n", 932}}) {
+    std::string oldFile;
+    std::vector<std::pair<std::size_t, std::string>> expected;
+    std::size_t text = 0;
+    // A character whose second byte is a backslash, under code page 932.
+    const std::string pair = codePage == 932 ? "\x95\\" : "";
+    for (std::size_t n = 1; n <= 60000; ++n) {
+      std::string i = std::to_string(n);
+      if (n % 3 == 0) i += pair;
+      if (n % 997 == 0) {
+        oldFile += "  x" + i + lineEnd;
+        expected.emplace_back(n, "error: definition without ':'");
+        text += ("x" + i + "\n").size();
+        continue;
+      }
+      if (n % 1009 == 0) {
+        oldFile += "t" + i + ":y:t" + lineEnd;
+        expected.emplace_back(n, "warning: a second ':'");
+        text += ("t" + i + ":y:t\n").size();
+        continue;
+      }
+      oldFile += "user" + i + ": m" + i + (n % 2 ? " # c" : "") + lineEnd;
+      text += ("user" + i + ":m" + i + "\n").size();
+    }
+    CheckSettings settings;
+    settings.maxErrors = 0;
+    const FileCheck check = CheckOldBytes(oldFile, CodePageLeadBytes(codePage), settings);
+    std::vector<std::pair<std::size_t, std::string>> got;
+    std::size_t capacity = 0;
+    for (const Diagnostic& d : check.diagnostics) {
+      if (d.text.find("runs out of room") != std::string::npos) {
+        ++capacity;
+        continue;
+      }
+      got.emplace_back(d.line, (d.kind == kError ? "error: " : "warning: ") + d.text);
+    }
+    EXPECT_EQ(capacity, 1u);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k].first, expected[k].first);
+      EXPECT_EQ(got[k].second.rfind(expected[k].second, 0), 0u) << got[k].second;
+    }
+    EXPECT_EQ(check.textBytes, text) << codePage;
+  }
+}
+
+// A definition too long to convert ends the check, with the error that makes
+// the conversion fail and a note that says why the rest is not read.
+TEST(FileCheck, EndlessDefinitionEndsTheCheck) {
+  for (const std::string& padding : {std::string(), std::string(2000, ' ')}) {
+    std::string oldFile = "a: b,\n";
+    for (int i = 0; i < 40000; ++i) oldFile.append("c").append(std::to_string(i)).append(",").append(padding).append("\n");
+    oldFile += "d\n";
+    const FileCheck check = CheckOldBytes(oldFile, {});
+    ASSERT_EQ(check.errors, 1u) << padding.size();
+    ASSERT_EQ(check.diagnostics.size(), 2u) << padding.size();
+    EXPECT_NE(check.diagnostics[0].text.find("runs out of room"), std::string::npos);
+    EXPECT_EQ(check.diagnostics[1].kind, kNote);
+    EXPECT_EQ(check.diagnostics[1].line, 1u);
+    EXPECT_NE(check.diagnostics[1].text.find("the rest of the file is not read"), std::string::npos);
+  }
 }
 
 // text with every "line N" in it moved by shift.
@@ -213,6 +347,31 @@ TEST(FileCheck, FileAsInMemory) {
     EXPECT_EQ(Listed(CheckOldFile(path.string().c_str(), leads, {})), Listed(CheckOldBytes(oldFile, leads)))
         << c.what;
   }
+  std::filesystem::remove(path);
+}
+
+// A report that cannot be written fails the run, and standard error says so.
+TEST(RunAliasCheck, ReportThatCannotBeWritten) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / "aliasconv-full-report-test.old";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "a: b\n";
+  }
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  std::FILE* err = std::tmpfile();
+  ASSERT_NE(err, nullptr);
+  const std::string file = path.string();
+  const char* argv[] = {"aliascheck", file.c_str()};
+  EXPECT_EQ(RunAliasCheck(2, argv, {}, full, err), 2);
+  std::fclose(full);
+  std::rewind(err);
+  char message[256] = {};
+  const std::size_t got = std::fread(message, 1, sizeof message - 1, err);
+  std::fclose(err);
+  EXPECT_NE(std::string(message, got).find("aliascheck: can't write the report: "), std::string::npos);
   std::filesystem::remove(path);
 }
 

@@ -1,0 +1,29 @@
+#include "check/alias_names.h"
+
+#include "check/quoted.h"
+
+namespace {
+
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+}  // namespace
+
+std::optional<std::string> AliasNames::Add(std::string_view name, std::size_t line) {
+  const auto [first, isNew] = m_firstLines.emplace(std::string(name), line);
+  if (!isNew) {
+    return "the alias " + Quoted(name) + " is defined again (first on line " +
+           std::to_string(first->second) + "): the new file holds both; merge them into one definition";
+  }
+  const auto [folded, isNewFolded] = m_folded.emplace(Folded(name), std::make_pair(std::string(name), line));
+  if (isNewFolded) return std::nullopt;
+  return "the alias " + Quoted(name) + " differs from " + Quoted(folded->second.first) + " (line " +
+         std::to_string(folded->second.second) +
+         ") only in case: mail systems fold case, so both are one address, but the new file keeps "
+         "both; merge them into one definition";
+}

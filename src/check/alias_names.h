@@ -1,0 +1,22 @@
+// The names a file defines, as far as the converter would write them: a name
+// defined again, or one that differs from another only in case, which every
+// mail system folds.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+class AliasNames {
+ public:
+  /// Takes the name of the alias defined on line; the warning it gives, if
+  /// any.
+  std::optional<std::string> Add(std::string_view name, std::size_t line);
+
+ private:
+  std::unordered_map<std::string, std::size_t> m_firstLines;
+  std::unordered_map<std::string, std::pair<std::string, std::size_t>> m_folded;  // first spelling, line
+};

@@ -1,0 +1,204 @@
+#include "check/member_findings.h"
+
+#include <string>
+
+#include "check/quoted.h"
+#include "check/written_members.h"
+
+namespace {
+
+constexpr std::string_view kSpecialTargets[] = {":fail:", ":defer:", ":blackhole:", ":unknown:",
+                                                "error:"};
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool StartsFolded(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualFolded(text.substr(0, prefix.size()), prefix);
+}
+
+// The file an include names: after ":include:" or "include:", or empty.
+std::string_view IncludedFile(std::string_view text) {
+  for (const std::string_view keyword : {std::string_view(":include:"), std::string_view("include:")}) {
+    if (StartsFolded(text, keyword)) {
+      std::string_view file = text.substr(keyword.size());
+      while (!file.empty() && (file.front() == ' ' || file.front() == '\t')) file.remove_prefix(1);
+      return file;
+    }
+  }
+  return {};
+}
+
+std::string_view SpecialTarget(std::string_view text) {
+  for (const std::string_view keyword : kSpecialTargets) {
+    if (StartsFolded(text, keyword)) return text.substr(0, keyword.size());
+  }
+  return {};
+}
+
+// 'a', 'b' and 'c'.
+std::string Listed(const std::vector<std::string>& pieces) {
+  if (pieces.empty()) return "nothing";
+  std::string listed;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0) listed += i + 1 == pieces.size() ? " and " : ", ";
+    listed += Quoted(pieces[i]);
+  }
+  return listed;
+}
+
+std::string Becomes(const std::vector<std::string>& pieces) {
+  if (pieces.size() == 1) return "it converts as " + Quoted(pieces[0]);
+  return "it becomes " + std::to_string(pieces.size()) + " members, " + Listed(pieces);
+}
+
+// The one-byte characters of text outside double quotes that cut it, and
+// those inside: which of ':' and ',' each holds.
+struct Cutters {
+  bool colonOutside = false;
+  bool inside = false;   // ':' or ',' inside double quotes
+  bool commaInside = false;
+  bool colonInside = false;
+  bool escaped = false;  // after a backslash outside double quotes
+};
+
+Cutters CuttersOf(std::string_view text, const LeadByteSet& leads) {
+  Cutters cutters;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char b = text[i];
+    if (leads.Contains(b)) {
+      ++i;
+    } else if (b == '\\') {
+      if (i + 1 < text.size() && (text[i + 1] == ':' || text[i + 1] == ',')) {
+        if (quoted) {
+          cutters.inside = true;
+          (text[i + 1] == ',' ? cutters.commaInside : cutters.colonInside) = true;
+        } else {
+          cutters.escaped = true;
+        }
+      }
+      ++i;
+    } else if (b == '"') {
+      quoted = !quoted;
+    } else if (b == ':' || b == ',') {
+      if (quoted) {
+        cutters.inside = true;
+        (b == ',' ? cutters.commaInside : cutters.colonInside) = true;
+      } else if (b == ':') {
+        cutters.colonOutside = true;
+      }
+    }
+  }
+  return cutters;
+}
+
+std::size_t QuoteCount(std::string_view text, const LeadByteSet& leads) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (leads.Contains(text[i])) {
+      ++i;
+    } else if (text[i] == '"') {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// text with a backslash before each blank, tab and number sign that no
+// backslash keeps already.
+std::string KeptWhole(std::string_view text) {
+  std::string kept;
+  bool afterBackslash = false;
+  for (const char c : text) {
+    if ((c == ' ' || c == '\t' || c == '#') && !afterBackslash) kept += '\\';
+    afterBackslash = c == '\\' && !afterBackslash;
+    kept += c;
+  }
+  return kept;
+}
+
+std::string CannotHold(const Cutters& cutters) {
+  const std::string which = cutters.commaInside && cutters.colonInside ? "':' and ','"
+                            : cutters.commaInside                       ? "','"
+                                                                        : "':'";
+  return "the old format cannot hold " + which +
+         " inside a member, not even in double quotes or after a backslash";
+}
+
+}  // namespace
+
+std::vector<Diagnostic> MemberFindings(std::size_t firstLine, const std::vector<std::string_view>& lines,
+                                       std::string_view name, const LeadByteSet& leads,
+                                       const std::function<bool(std::size_t line)>& skipLine,
+                                       const FixCheck& fixWorks, std::vector<ToldMember>* told) {
+  std::vector<Diagnostic> findings;
+  for (const WrittenMember& member : WrittenMembers(lines, leads)) {
+    const std::size_t line = firstLine + member.line;
+    if (skipLine(line)) continue;
+    const std::vector<std::string> pieces = ConvertedPieces(member.text, leads);
+    const std::string written = Quoted(member.text);
+    Diagnostic d{line, Diagnostic::Kind::kWarning, {}, Finding::kCutMember, member.column, {}};
+    if (const std::string_view file = IncludedFile(member.text); !file.empty()) {
+      d.text = written + " includes the addresses of the file " + Quoted(file) +
+               ", which the old format cannot do: " + Becomes(pieces) + "; copy the addresses of " +
+               Quoted(file) + " into this definition, or add the include to the new file by hand";
+    } else if (const std::string_view target = SpecialTarget(member.text); !target.empty()) {
+      d.text = Quoted(target) + " has no meaning in the old format: " + written + " " +
+               Becomes(pieces).substr(3) +
+               ", delivered as addresses; remove it, or add it to the new file by hand";
+    } else if (pieces.size() >= 2) {
+      Cutters cutters = CuttersOf(member.text, leads);
+      if (cutters.escaped && !cutters.inside && !cutters.colonOutside) continue;  // told already
+      // A pipe or an address with a scheme holds its colon on purpose.
+      const bool meantWhole = member.text.front() == '|' || member.text.find("://") != std::string_view::npos;
+      if (!cutters.inside && !meantWhole) {
+        d.finding = Finding::kSecondColon;
+        d.text = "a second ':' on the line separates like ',': the member " + written + " " +
+                 Becomes(pieces).substr(3) + "; if they are " + std::to_string(pieces.size()) +
+                 " members, write ',' to say so; the old format cannot hold ':' inside a member";
+      } else {
+        if (!cutters.inside) cutters.colonInside = true;
+        d.text = "the member " + written + " is cut: " + Becomes(pieces) + "; " + CannotHold(cutters) +
+                 (member.text.find('|') != std::string_view::npos
+                      ? ": call a wrapper script whose path and arguments hold neither"
+                      : ": write it without them") +
+                 ", or add the member to the new file by hand";
+      }
+    } else if (pieces.size() == 1 && QuoteCount(pieces[0], leads) % 2 == 1 && member.quoted) {
+      d.finding = Finding::kUnclosedQuote;
+      d.text = "the double quote in " + written + " is never closed in what it becomes: " + Becomes(pieces);
+      if (member.text.find('#') != std::string_view::npos) {
+        d.text += "; '#' after a blank starts a comment, even inside double quotes";
+      }
+      Fix fix{member.column, member.text.size(), KeptWhole(member.text)};
+      if (fixWorks && fixWorks(member.line, fix, Finding::kUnclosedQuote)) {
+        d.text += "; write " + Quoted(fix.text) + " to keep it whole";
+        d.fix = std::move(fix);
+      } else {
+        d.text += "; the old format cannot write it: add the member to the new file by hand";
+      }
+    } else if (pieces.size() == 1 && EqualFolded(pieces[0], name)) {
+      d.finding = Finding::kOther;
+      d.text = "the member " + written + " converts as " + Quoted(pieces[0]) +
+               ", the alias's own name: the alias lists itself";
+      d.text += member.text.front() == '\\'
+                    ? "; the old format has no way to say 'deliver here, do not expand again' (the "
+                      "backslash only keeps the next byte): name the mailbox by its full address, or "
+                      "remove the member"
+                    : "; remove the member, or name the mailbox by its full address";
+    } else {
+      continue;
+    }
+    told->push_back({line, member.column, member.column + member.text.size() - 1});
+    findings.push_back(std::move(d));
+  }
+  return findings;
+}

@@ -1,0 +1,125 @@
+// aliascheck as a child process on large generated inputs: it ends, and its
+// maximum resident size is the same within 1.5x for 10 MB and 100 MB of
+// each shape, and under 64 MiB. Slow: registered only with
+// -DALIASCONV_SLOW_TESTS=ON (see tests/CMakeLists.txt).
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr long kMiB = 1024;  // ru_maxrss counts KiB
+
+struct ChildRun {
+  int status = -1;
+  long maxResidentKiB = 0;
+};
+
+// Runs aliascheck on path with standard output sent to output, at most
+// seconds long.
+ChildRun RunCheck(const std::string& path, const char* output = "/dev/null", unsigned seconds = 120) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(output, O_WRONLY);
+    if (out < 0) _exit(126);
+    dup2(out, STDOUT_FILENO);
+    alarm(seconds);
+    execl(ALIASCHECK_PROGRAM, "aliascheck", "-c", "0", path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ChildRun run;
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) == child) {
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.maxResidentKiB = usage.ru_maxrss;
+  }
+  return run;
+}
+
+// A file of about megabytes MB, made of line(i) for i = 0, 1, ...
+fs::path Generate(const std::string& name, std::size_t megabytes,
+                  const std::function<std::string(std::size_t)>& line) {
+  fs::create_directories(ALIASCHECK_RESOURCE_WORK_DIR);
+  const fs::path path = fs::path(ALIASCHECK_RESOURCE_WORK_DIR) / name;
+  std::ofstream out(path, std::ios::binary);
+  std::string block;
+  std::size_t written = 0;
+  for (std::size_t i = 0; written < megabytes * 1000 * 1000; ++i) {
+    block += line(i);
+    if (block.size() >= 1 << 20) {
+      out << block;
+      written += block.size();
+      block.clear();
+    }
+  }
+  out << block;
+  return path;
+}
+
+struct Shape {
+  const char* name;
+  std::function<std::string(std::size_t)> line;
+};
+
+const Shape kShapes[] = {
+    {"plain", [](std::size_t i) {
+       return "user" + std::to_string(i) + ": member" + std::to_string(i) + "@example.com, other\n";
+     }},
+    {"one-line", [](std::size_t) { return std::string("a, b c: d, e\\, \"f g\" "); }},
+    {"words", [](std::size_t i) {
+       return "user" + std::to_string(i) + ": a b c d e f g h i j k l m n o p q r s t u v w x y z\n";
+     }},
+    {"blank-lines", [](std::size_t) { return std::string("   \t  \n\n# comment\n"); }},
+    {"padded-continuation", [](std::size_t i) {
+       if (i == 0) return std::string("a: b,\n");
+       std::string line = std::to_string(i);
+       line.insert(0, 1, 'c');
+       line.append(",").append(2000, ' ').append("\n");
+       return line;
+     }},
+};
+
+TEST(AliascheckResources, SameMemoryForTenAndHundredMegabytes) {
+  for (const Shape& shape : kShapes) {
+    long rss[2] = {0, 0};
+    int size = 0;
+    for (const std::size_t megabytes : {10u, 100u}) {
+      const fs::path path = Generate(std::string(shape.name) + ".old", megabytes, shape.line);
+      const ChildRun run = RunCheck(path.string());
+      fs::remove(path);
+      EXPECT_LE(run.status, 1) << shape.name << " " << megabytes << " MB";
+      EXPECT_LT(run.maxResidentKiB, 64 * kMiB) << shape.name << " " << megabytes << " MB";
+      std::printf("%s %zu MB: max resident %ld KiB\n", shape.name, megabytes, run.maxResidentKiB);
+      rss[size++] = run.maxResidentKiB;
+    }
+    EXPECT_LE(rss[1] * 2, rss[0] * 3) << shape.name << ": " << rss[0] << " KiB, then " << rss[1] << " KiB";
+  }
+}
+
+TEST(AliascheckResources, EndsOnEndlessZeroBytes) {
+  const ChildRun run = RunCheck("/dev/zero", "/dev/null", 20);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_LT(run.maxResidentKiB, 64 * kMiB);
+}
+
+TEST(AliascheckResources, ReportOnAFullDevice) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const fs::path path = Generate("good.old", 0, [](std::size_t) { return std::string("a: b\n"); });
+  const ChildRun run = RunCheck(path.string(), "/dev/full");
+  fs::remove(path);
+  EXPECT_EQ(run.status, 2);
+}
+
+}  // namespace
