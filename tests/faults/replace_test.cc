@@ -371,8 +371,9 @@ TEST_F(Replace, InjectedFailuresLeaveTheNewFileWhole) {
            {"can't open old.txt", "Can't open new.txt"},
            false,
            "Can't open new.txt"},
-          // A folder that refuses the temporary file: written in place.
-          {"openat", "EACCES", {"can't open old.txt"}, false, ""},
+          // A folder that refuses the temporary file: written in place; a
+          // new file that refuses to be opened: not written at all.
+          {"openat", "EACCES", {"can't open old.txt", "Can't open new.txt"}, false, ""},
           {"fchmod", "EPERM", {kCantWrite}, true, ""},
           {"fchown", "EPERM", {}, false, ""},
       },

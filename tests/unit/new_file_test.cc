@@ -1,6 +1,6 @@
 // WriteNewFile on this platform's file system: whole or not at all, and no
 // temporary file left behind. The same table runs on Linux and under Wine.
-#include "newformat/new_file.h"
+#include "files/new_file.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,7 @@ class TwoPieces final : public NewFileContent {
     if (m_fails) return false;
     return sink.Write(m_second.data(), m_second.size());
   }
+  std::size_t Size() const override { return m_first.size() + m_second.size(); }
 
  private:
   std::string m_first;
