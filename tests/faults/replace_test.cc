@@ -374,7 +374,9 @@ TEST_F(Replace, InjectedFailuresLeaveTheNewFileWhole) {
           // A folder that refuses the temporary file: written in place; a
           // new file that refuses to be opened: not written at all.
           {"openat", "EACCES", {"can't open old.txt", "Can't open new.txt"}, false, ""},
-          {"fchmod", "EPERM", {kCantWrite}, true, ""},
+          // A mode that cannot be given to the temporary file: written in
+          // place.
+          {"fchmod", "EPERM", {}, false, ""},
           {"fchown", "EPERM", {}, false, ""},
       },
       previous, [&](const std::string& now) { return SameBytes(now, previous); });
