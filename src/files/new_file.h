@@ -47,6 +47,15 @@ enum class NewFileResult {
 /// Tries at naming a temporary file before giving up on names in use.
 constexpr int kTempFileAttempts = 100;
 
+/// How much of a file's name the name of its temporary file keeps: the
+/// whole then stays within the usual limit of 255.
+constexpr std::size_t kMaxNameInTemp = 200;
+
+/// What follows the file's name in its temporary file's name:
+/// ".aliasconv-RANDOM.tmp", RANDOM made of the given bytes in letters and
+/// digits.
+std::string TempNameSuffix(std::string_view random);
+
 /// The name of a temporary file standing in for the file called name:
 /// ".NAME.aliasconv-RANDOM.tmp", RANDOM made of the given bytes in letters
 /// and digits, NAME cut so that the whole stays within a file name's length

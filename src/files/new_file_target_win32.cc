@@ -1,20 +1,28 @@
 // Windows: a temporary file in the new file's folder, flushed and moved over
-// it; the new file itself where a move cannot stand in for a write.
+// it by full paths (ReplaceFileW refuses relative ones under Wine; the
+// "\\?\" form has no MAX_PATH limit).
+#define _CRT_RAND_S
+#include <stdlib.h>
 #include <windows.h>
 
 #include <string>
 
-#include "newformat/new_file.h"
+#include "files/new_file_target.h"
 
 namespace {
 
+constexpr int kRandomWords = 3;
+// The attributes a replaced file keeps; read-only refuses the write already.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
 // The temporary file that Ctrl-C or closing the console must remove; set
 // only while it exists.
-const char* volatile g_pendingTemp = nullptr;
+const wchar_t* volatile g_pendingTemp = nullptr;
 
 BOOL WINAPI RemoveTempOnControl(DWORD) {
   // Opened with FILE_SHARE_DELETE: it goes once the process has ended.
-  if (const char* temp = g_pendingTemp) DeleteFileA(temp);
+  if (const wchar_t* temp = g_pendingTemp) DeleteFileW(temp);
   return FALSE;  // the default handler ends the process
 }
 
@@ -32,150 +40,228 @@ class HandleSink final : public NewFileSink {
       }
       data += written;
       size -= written;
+      m_written += written;
     }
     return !m_failed;
   }
 
+  unsigned long long Written() const { return m_written; }
+
  private:
   HANDLE m_file;
   bool m_failed = false;
+  unsigned long long m_written = 0;
 };
 
-// Where the name begins: after the last '\', '/' or drive colon that is not
-// the second byte of a two-byte character.
-std::size_t NameStart(const std::string& path) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (IsDBCSLeadByte(static_cast<BYTE>(path[i]))) {
-      ++i;
-    } else if (path[i] == '\\' || path[i] == '/' || path[i] == ':') {
-      start = i + 1;
-    }
+std::wstring Widened(const char* text) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
+  wide.resize(static_cast<std::size_t>(length - 1));
+  return wide;
+}
+
+// The full path of path in the "\\?\" form, and where its name begins in
+// it; empty when it has no such form (a device, an empty name).
+std::wstring FullPath(const char* path, std::size_t& nameStart) {
+  const std::wstring wide = Widened(path);
+  if (wide.empty()) return std::wstring();
+  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return std::wstring();
+  std::wstring full(needed, L'\0');
+  wchar_t* name = nullptr;
+  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), &name);
+  if (length == 0 || length >= needed || name == nullptr) return std::wstring();
+  nameStart = static_cast<std::size_t>(name - full.data());
+  full.resize(length);
+  std::wstring prefix;
+  if (full.size() > 2 && full[1] == L':' && full[2] == L'\\') {
+    prefix = L"\\\\?\\";
+  } else if (full.rfind(L"\\\\", 0) == 0 && full.rfind(L"\\\\?\\", 0) != 0 &&
+             full.rfind(L"\\\\.\\", 0) != 0) {
+    full.erase(0, 2);
+    nameStart -= 2;
+    prefix = L"\\\\?\\UNC\\";
+  } else {
+    return std::wstring();
   }
-  return start;
+  nameStart += prefix.size();
+  return prefix + full;
 }
 
-NewFileResult WriteInPlace(const char* path, const NewFileContent& content) {
-  const HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return NewFileResult::kCantOpen;
-  HandleSink sink(file);
-  bool written = content.WriteTo(sink);
-  // Devices (NUL, CON) cannot be flushed.
-  if (written && GetFileType(file) == FILE_TYPE_DISK && !FlushFileBuffers(file)) written = false;
-  if (!CloseHandle(file)) written = false;
-  return written ? NewFileResult::kWritten : NewFileResult::kCantWrite;
+std::wstring TempName(const std::wstring& name) {
+  char random[4 * kRandomWords];
+  for (int i = 0; i < kRandomWords; ++i) {
+    unsigned int word = 0;
+    rand_s(&word);
+    for (int b = 0; b < 4; ++b) random[4 * i + b] = static_cast<char>((word >> (8 * b)) & 0xFF);
+  }
+  const std::string suffix = TempNameSuffix(std::string_view(random, sizeof random));
+  return L"." + name.substr(0, kMaxNameInTemp) + std::wstring(suffix.begin(), suffix.end());
 }
 
-enum class Existing { kNone, kReplaceable, kInPlace, kRefused };
+bool SetEnd(HANDLE file, unsigned long long size) {
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(size);
+  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
 
-// What is at path now, and whether moving a file over it would do.
-Existing Examine(const char* path) {
+}  // namespace
+
+struct NewFileTarget::State {
+  std::string path;        // as given
+  std::wstring full;       // its full path, "\\?\" form
+  std::size_t nameStart = 0;
+  bool exists = false;
+  DWORD attributes = 0;
+  std::wstring tempPath;
+  HANDLE temp = INVALID_HANDLE_VALUE;
+  bool tempExists = false;
+
+  ~State() { RemoveTemp(); }
+
+  void RemoveTemp() {
+    if (temp != INVALID_HANDLE_VALUE) CloseHandle(temp);
+    temp = INVALID_HANDLE_VALUE;
+    if (!tempExists) return;
+    DeleteFileW(tempPath.c_str());
+    Unguard();
+  }
+
+  void Unguard() {
+    SetConsoleCtrlHandler(RemoveTempOnControl, FALSE);
+    g_pendingTemp = nullptr;
+    tempExists = false;
+  }
+};
+
+NewFileTarget::NewFileTarget() : m_state(std::make_unique<State>()) {}
+NewFileTarget::~NewFileTarget() = default;
+
+ReplaceStep NewFileTarget::Open(const char* path) {
+  State& s = *m_state;
+  s.path = path;
   const HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    return GetLastError() == ERROR_FILE_NOT_FOUND ? Existing::kNone : Existing::kInPlace;
-  }
-  Existing existing = Existing::kInPlace;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info)) {
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return ReplaceStep::kInPlace;
+  } else {
+    s.exists = true;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool disk = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!disk) return ReplaceStep::kInPlace;
     if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
-      existing = Existing::kRefused;
-    } else if (info.nNumberOfLinks <= 1) {
-      existing = Existing::kReplaceable;
+      return ReplaceStep::kCantOpen;
     }
+    s.attributes = info.dwFileAttributes & kKeptAttributes;
+    // Moving a file over it would cut its other names off from the content.
+    if (info.nNumberOfLinks > 1) return ReplaceStep::kInPlace;
   }
-  CloseHandle(file);
-  return existing;
+  s.full = FullPath(path, s.nameStart);
+  if (s.full.empty() || s.nameStart >= s.full.size()) return ReplaceStep::kInPlace;
+  return ReplaceStep::kGoOn;
 }
 
-// A temporary file beside the file it will replace: removed again unless it
-// was moved, also when Ctrl-C ends the process first.
-class TempFile {
- public:
-  TempFile() = default;
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile() { Remove(); }
-
-  bool Create(const std::string& target) {
-    const std::size_t nameStart = NameStart(target);
-    const std::string_view path = target;
-    for (int attempt = 0; attempt < kTempFileAttempts; ++attempt) {
-      m_path = TempFilePath(path.substr(0, nameStart), path.substr(nameStart),
-                            GetCurrentProcessId(), attempt);
-      m_file = CreateFileA(m_path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (m_file != INVALID_HANDLE_VALUE) {
-        g_pendingTemp = m_path.c_str();
-        SetConsoleCtrlHandler(RemoveTempOnControl, TRUE);
-        return true;
-      }
-      if (GetLastError() != ERROR_FILE_EXISTS) return false;
+ReplaceStep NewFileTarget::CreateTemp() {
+  State& s = *m_state;
+  const std::wstring folder = s.full.substr(0, s.nameStart);
+  const std::wstring name = s.full.substr(s.nameStart);
+  for (int attempt = 0; attempt < kTempFileAttempts; ++attempt) {
+    s.tempPath = folder + TempName(name);
+    s.temp = CreateFileW(s.tempPath.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                         s.attributes != 0 ? s.attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (s.temp != INVALID_HANDLE_VALUE) {
+      s.tempExists = true;
+      g_pendingTemp = s.tempPath.c_str();
+      SetConsoleCtrlHandler(RemoveTempOnControl, TRUE);
+      return ReplaceStep::kGoOn;
     }
-    return false;
+    if (GetLastError() != ERROR_FILE_EXISTS) break;
   }
+  // The folder refuses new files; the file itself may still take the content.
+  return ReplaceStep::kInPlace;
+}
 
-  HANDLE Handle() const { return m_file; }
+bool NewFileTarget::WriteTemp(const NewFileContent& content) {
+  HandleSink sink(m_state->temp);
+  return content.WriteTo(sink);
+}
 
-  bool FlushAndClose() {
-    const bool flushed = FlushFileBuffers(m_file) != 0;
-    const bool closed = CloseHandle(m_file) != 0;
-    m_file = INVALID_HANDLE_VALUE;
-    return flushed && closed;
+ReplaceStep NewFileTarget::FinishTemp() {
+  State& s = *m_state;
+  const bool flushed = FlushFileBuffers(s.temp) != 0;
+  const bool closed = CloseHandle(s.temp) != 0;
+  s.temp = INVALID_HANDLE_VALUE;
+  return flushed && closed ? ReplaceStep::kGoOn : ReplaceStep::kCantWrite;
+}
+
+ReplaceStep NewFileTarget::RenameTemp() {
+  State& s = *m_state;
+  // ReplaceFileW keeps the replaced file's security and attributes.
+  const bool moved = (s.exists && ReplaceFileW(s.full.c_str(), s.tempPath.c_str(), nullptr,
+                                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) ||
+                     MoveFileExW(s.tempPath.c_str(), s.full.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (moved) {
+    s.Unguard();
+    return ReplaceStep::kGoOn;
   }
+  // Open elsewhere without delete sharing, or a move across volumes: the
+  // file itself may still take the content.
+  const DWORD error = GetLastError();
+  const bool inPlace = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+                       error == ERROR_NOT_SAME_DEVICE || error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+                       error == ERROR_LOCK_VIOLATION;
+  return inPlace ? ReplaceStep::kInPlace : ReplaceStep::kCantWrite;
+}
 
-  /// Moves it over target, which keeps its attributes when it exists.
-  bool MoveOver(const std::string& target, bool targetExists) {
-    const bool moved =
-        (targetExists && ReplaceFileA(target.c_str(), m_path.c_str(), nullptr,
-                                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) ||
-        MoveFileExA(m_path.c_str(), target.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (moved) Unguard();
-    return moved;
+void NewFileTarget::RemoveTemp() { m_state->RemoveTemp(); }
+
+NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content) {
+  State& s = *m_state;
+  const HANDLE file =
+      s.full.empty()
+          ? CreateFileA(s.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr)
+          : CreateFileW(s.full.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return NewFileResult::kCantOpen;
+  const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+  const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+  const bool created = disk && !existed;
+  HandleSink sink(file);
+  bool written = true;
+  if (disk) {
+    OVERLAPPED whole{};
+    const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
+    LARGE_INTEGER had{};
+    GetFileSizeEx(file, &had);
+    const unsigned long long size = content.Size();
+    // The room first: without it the former content stays untouched.
+    if (size > static_cast<unsigned long long>(had.QuadPart) && !SetEnd(file, size)) {
+      written = false;
+    } else {
+      LARGE_INTEGER start{};
+      written = SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && content.WriteTo(sink);
+      // A failed write leaves what came before it, never a former tail.
+      if (!SetEnd(file, sink.Written())) written = false;
+      if (written && !FlushFileBuffers(file)) written = false;
+    }
+    if (locked) UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
+  } else {
+    // Devices (NUL, CON) take the bytes as they come and cannot be flushed.
+    written = content.WriteTo(sink);
   }
-
-  void Remove() {
-    if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
-    m_file = INVALID_HANDLE_VALUE;
-    if (g_pendingTemp == nullptr) return;
-    DeleteFileA(m_path.c_str());
-    Unguard();
+  if (!CloseHandle(file)) written = false;
+  if (!written && created) {
+    if (s.full.empty()) {
+      DeleteFileA(s.path.c_str());
+    } else {
+      DeleteFileW(s.full.c_str());
+    }
   }
-
- private:
-  void Unguard() {
-    SetConsoleCtrlHandler(RemoveTempOnControl, FALSE);
-    g_pendingTemp = nullptr;
-  }
-
-  std::string m_path;
-  HANDLE m_file = INVALID_HANDLE_VALUE;
-};
-
-}  // namespace
-
-NewFileResult WriteNewFile(const char* path, const NewFileContent& content) {
-  const Existing existing = Examine(path);
-  if (existing == Existing::kRefused) return NewFileResult::kCantOpen;
-  if (existing == Existing::kInPlace) return WriteInPlace(path, content);
-
-  const std::string target = path;
-  if (NameStart(target) == target.size()) return WriteInPlace(path, content);
-  TempFile temp;
-  if (!temp.Create(target)) {
-    // The folder refuses new files; the file itself may still be writable.
-    if (GetLastError() == ERROR_ACCESS_DENIED) return WriteInPlace(path, content);
-    return NewFileResult::kCantOpen;
-  }
-  HandleSink sink(temp.Handle());
-  if (!content.WriteTo(sink) || !temp.FlushAndClose()) return NewFileResult::kCantWrite;
-  if (temp.MoveOver(target, existing == Existing::kReplaceable)) return NewFileResult::kWritten;
-  if (GetLastError() == ERROR_NOT_SAME_DEVICE) {
-    temp.Remove();
-    return WriteInPlace(path, content);
-  }
-  return NewFileResult::kCantWrite;
+  return written ? NewFileResult::kWritten : NewFileResult::kCantWrite;
 }
