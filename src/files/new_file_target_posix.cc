@@ -146,10 +146,12 @@ struct NewFileTarget::State {
   std::string tempName;
   bool tempExists = false;   // and guarded against signals
 
+  State() { CatchTerminatingSignals(); }
   ~State() {
     RemoveTemp();
     CloseIfOpen(file);
     CloseIfOpen(folder);
+    RestoreTerminatingSignals();
   }
 
   void RemoveTemp() {
@@ -157,7 +159,7 @@ struct NewFileTarget::State {
     if (!tempExists) return;
     TerminatingSignalsBlocked blocked;
     unlinkat(folder, tempName.c_str(), 0);
-    UnguardTempFile();
+    ClearPendingTemp();
     tempExists = false;
   }
 
@@ -245,7 +247,7 @@ ReplaceStep NewFileTarget::CreateTemp() {
     TerminatingSignalsBlocked blocked;
     s.temp = openat(s.folder, s.tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (s.temp >= 0) {
-      GuardTempFile(s.folder, s.tempName.c_str());
+      SetPendingTemp(s.folder, s.tempName.c_str());
       s.tempExists = true;
       return ReplaceStep::kGoOn;
     }
@@ -300,7 +302,7 @@ ReplaceStep NewFileTarget::RenameTemp() {
       const bool inPlace = errno == EXDEV || errno == EBUSY || errno == EPERM || errno == EACCES;
       return inPlace ? ReplaceStep::kInPlace : ReplaceStep::kCantWrite;
     }
-    UnguardTempFile();
+    ClearPendingTemp();
     s.tempExists = false;
   }
   // The rename is on the disk only once its folder is.

@@ -74,9 +74,7 @@ TerminatingSignalsBlocked::~TerminatingSignalsBlocked() {
   sigprocmask(SIG_SETMASK, &saved, nullptr);
 }
 
-void GuardTempFile(int folder, const char* name) {
-  g_tempFolder = folder;
-  g_tempName = name;
+void CatchTerminatingSignals() {
   for (const int signal : Signals()) {
     struct sigaction action {};
     action.sa_handler = RemoveTempAndEnd;
@@ -89,8 +87,16 @@ void GuardTempFile(int folder, const char* name) {
   }
 }
 
-void UnguardTempFile() {
+void RestoreTerminatingSignals() {
   for (const int signal : Signals()) sigaction(signal, &g_saved[signal], nullptr);
+}
+
+void SetPendingTemp(int folder, const char* name) {
+  g_tempFolder = folder;
+  g_tempName = name;
+}
+
+void ClearPendingTemp() {
   g_tempName = nullptr;
   g_tempFolder = -1;
 }

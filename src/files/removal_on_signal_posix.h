@@ -15,9 +15,14 @@ class TerminatingSignalsBlocked {
   unsigned char m_saved[256];  // the caller's sigset_t
 };
 
-/// From now on a terminating signal removes name (in the folder open as
-/// folder) before it ends the process; name must outlive the guard. Call
-/// with the signals blocked.
-void GuardTempFile(int folder, const char* name);
-/// The signals' former actions again. Call with the signals blocked.
-void UnguardTempFile();
+/// From now on every terminating signal (but those the caller ignores, as
+/// under nohup) removes the temporary file named by SetPendingTemp, if any,
+/// and ends the process by that signal.
+void CatchTerminatingSignals();
+/// Their former actions again.
+void RestoreTerminatingSignals();
+/// The temporary file a signal must remove: name (which must outlive the
+/// record) in the folder open as folder, or none. Call with the signals
+/// blocked.
+void SetPendingTemp(int folder, const char* name);
+void ClearPendingTemp();
