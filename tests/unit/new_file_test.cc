@@ -3,6 +3,9 @@
 #include "files/new_file.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -97,5 +100,63 @@ TEST(WriteNewFile, WritesDevicesInPlace) {
   const TwoPieces content("a:b\r\n", "c:d\r\n", false);
   EXPECT_EQ(WriteNewFile(device, content), NewFileResult::kWritten);
 }
+
+#ifdef _WIN32
+// What Windows keeps of a replaced file, and where it writes in place: a
+// hidden file stays hidden, a file another process holds open without
+// delete sharing is written in place, and a path longer than MAX_PATH is
+// replaced like any other.
+TEST(WriteNewFile, WindowsKeepsAttributesAndFallsBack) {
+  const fs::path folder = fs::temp_directory_path() / "aliasconv-new-file-windows-test";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const TwoPieces content("a:b\r\n", "c:d\r\n", false);
+  const std::string expected = "a:b\r\nc:d\r\n";
+
+  const fs::path hidden = folder / "hidden.txt";
+  WriteFile(hidden, "old content\n");
+  ASSERT_TRUE(SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(WriteNewFile(hidden.string().c_str(), content), NewFileResult::kWritten);
+  EXPECT_EQ(ReadFileIfPresent(hidden), expected);
+  EXPECT_NE(GetFileAttributesW(hidden.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+  const fs::path held = folder / "held.txt";
+  WriteFile(held, "old content\n");
+  const HANDLE other = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(WriteNewFile(held.string().c_str(), content), NewFileResult::kWritten);
+  CloseHandle(other);
+  EXPECT_EQ(ReadFileIfPresent(held), expected);
+
+  // Relative to the current folder, as a user gives it.
+  const fs::path before = fs::current_path();
+  fs::current_path(folder);
+  const std::string part(60, 'd');
+  std::string deep;
+  std::wstring longFolder = L"\\\\?\\" + folder.wstring() + L"\\";
+  while (deep.size() < MAX_PATH) {
+    deep += part + '\\';
+    longFolder += std::wstring(part.begin(), part.end()) + L"\\";
+    ASSERT_TRUE(CreateDirectoryW(longFolder.c_str(), nullptr));
+  }
+  const std::string longPath = deep + "new.txt";
+  EXPECT_EQ(WriteNewFile(longPath.c_str(), content), NewFileResult::kWritten);
+  EXPECT_EQ(WriteNewFile(longPath.c_str(), content), NewFileResult::kWritten);
+  const HANDLE written = CreateFileW((longFolder + L"new.txt").c_str(), GENERIC_READ, 0, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(written, INVALID_HANDLE_VALUE);
+  char bytes[64];
+  DWORD got = 0;
+  if (written != INVALID_HANDLE_VALUE) {
+    ::ReadFile(written, bytes, sizeof bytes, &got, nullptr);
+    CloseHandle(written);
+  }
+  EXPECT_EQ(std::string(bytes, got), expected);
+  fs::current_path(before);
+  EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{part, "held.txt", "hidden.txt"}));
+}
+#endif
 
 }  // namespace
