@@ -142,9 +142,16 @@ NewFileTarget::~NewFileTarget() = default;
 ReplaceStep NewFileTarget::Open(const char* path) {
   State& s = *m_state;
   s.path = path;
-  const HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  s.full = FullPath(path, s.nameStart);
+  const bool named = !s.full.empty() && s.nameStart < s.full.size();
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  // Asking for delete access finds a file that another process holds open
+  // without delete sharing: no move can replace it.
+  const HANDLE file =
+      named ? CreateFileW(s.full.c_str(), FILE_READ_ATTRIBUTES | DELETE, kShareAll, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+            : CreateFileA(path, FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return ReplaceStep::kInPlace;
   } else {
@@ -160,9 +167,7 @@ ReplaceStep NewFileTarget::Open(const char* path) {
     // Moving a file over it would cut its other names off from the content.
     if (info.nNumberOfLinks > 1) return ReplaceStep::kInPlace;
   }
-  s.full = FullPath(path, s.nameStart);
-  if (s.full.empty() || s.nameStart >= s.full.size()) return ReplaceStep::kInPlace;
-  return ReplaceStep::kGoOn;
+  return named ? ReplaceStep::kGoOn : ReplaceStep::kInPlace;
 }
 
 ReplaceStep NewFileTarget::CreateTemp() {

@@ -102,13 +102,34 @@ TEST(WriteNewFile, WritesDevicesInPlace) {
 }
 
 #ifdef _WIN32
+// Removes a tree that may hold paths longer than MAX_PATH, given in the
+// "\\?\\" form.
+void RemoveTree(const std::wstring& path) {
+  WIN32_FIND_DATAW entry;
+  const HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &entry);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(path + L"\\" + name);
+      } else {
+        SetFileAttributesW((path + L"\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW((path + L"\\" + name).c_str());
+      }
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
 // What Windows keeps of a replaced file, and where it writes in place: a
 // hidden file stays hidden, a file another process holds open without
 // delete sharing is written in place, and a path longer than MAX_PATH is
 // replaced like any other.
 TEST(WriteNewFile, WindowsKeepsAttributesAndFallsBack) {
   const fs::path folder = fs::temp_directory_path() / "aliasconv-new-file-windows-test";
-  fs::remove_all(folder);
+  RemoveTree(L"\\\\?\\" + folder.wstring());
   fs::create_directories(folder);
   const TwoPieces content("a:b\r\n", "c:d\r\n", false);
   const std::string expected = "a:b\r\nc:d\r\n";
@@ -156,6 +177,7 @@ TEST(WriteNewFile, WindowsKeepsAttributesAndFallsBack) {
   EXPECT_EQ(std::string(bytes, got), expected);
   fs::current_path(before);
   EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{part, "held.txt", "hidden.txt"}));
+  RemoveTree(L"\\\\?\\" + folder.wstring());
 }
 #endif
 
