@@ -8,7 +8,6 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -24,6 +23,13 @@
 
 namespace {
 
+#ifdef O_PATH
+// Looks at what a path names without opening it: a FIFO does not wait for a
+// reader, a device is not touched.
+constexpr int kLookOnly = O_PATH;
+#else
+constexpr int kLookOnly = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+#endif
 // Tries at finding the file's folder while other runs replace it.
 constexpr int kFindAttempts = 20;
 constexpr std::size_t kRandomBytes = 10;
@@ -200,8 +206,7 @@ ReplaceStep NewFileTarget::Open(const char* path) {
   if (NameOf(s.path).empty()) return ReplaceStep::kInPlace;
   for (int attempt = 0; attempt < kFindAttempts; ++attempt) {
     CloseIfOpen(s.file);
-    // O_PATH: a FIFO or a device is looked at, not opened.
-    const int found = open(path, O_PATH | O_CLOEXEC);
+    const int found = open(path, kLookOnly | O_CLOEXEC);
     if (found < 0) {
       struct stat link;
       if (errno != ENOENT) return ReplaceStep::kCantOpen;
@@ -240,7 +245,7 @@ ReplaceStep NewFileTarget::CreateTemp() {
   const mode_t mode = s.missing ? 0666 : 0600;
   for (int attempt = 0; attempt < kTempFileAttempts; ++attempt) {
     char random[kRandomBytes];
-    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    if (getentropy(random, sizeof random) != 0) {
       return ReplaceStep::kInPlace;
     }
     s.tempName = TempFileName(s.name, std::string_view(random, sizeof random));

@@ -4,12 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <vector>
 
 namespace {
-
-static_assert(sizeof(sigset_t) <= 256);
 
 // Every signal whose default action ends the process, but SIGKILL and
 // SIGSTOP, which cannot be caught, and SIGXFSZ, which the writer ignores so
@@ -63,16 +60,10 @@ TerminatingSignalsBlocked::TerminatingSignalsBlocked() {
   sigset_t set;
   sigemptyset(&set);
   for (const int signal : Signals()) sigaddset(&set, signal);
-  sigset_t saved;
-  sigprocmask(SIG_BLOCK, &set, &saved);
-  std::memcpy(m_saved, &saved, sizeof saved);
+  sigprocmask(SIG_BLOCK, &set, &m_saved);
 }
 
-TerminatingSignalsBlocked::~TerminatingSignalsBlocked() {
-  sigset_t saved;
-  std::memcpy(&saved, m_saved, sizeof saved);
-  sigprocmask(SIG_SETMASK, &saved, nullptr);
-}
+TerminatingSignalsBlocked::~TerminatingSignalsBlocked() { sigprocmask(SIG_SETMASK, &m_saved, nullptr); }
 
 void CatchTerminatingSignals() {
   for (const int signal : Signals()) {

@@ -2,6 +2,8 @@
 // first. Only one such file exists at a time.
 #pragma once
 
+#include <signal.h>
+
 /// Signals that end the process and can be caught stay blocked while it
 /// lives, so that a file and the record of it change together.
 class TerminatingSignalsBlocked {
@@ -12,7 +14,7 @@ class TerminatingSignalsBlocked {
   TerminatingSignalsBlocked& operator=(const TerminatingSignalsBlocked&) = delete;
 
  private:
-  unsigned char m_saved[256];  // the caller's sigset_t
+  sigset_t m_saved;
 };
 
 /// From now on every terminating signal (but those the caller ignores, as
