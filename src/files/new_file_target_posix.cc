@@ -33,8 +33,6 @@ constexpr int kLookOnly = O_RDONLY | O_NONBLOCK | O_NOCTTY;
 // Tries at finding the file's folder while other runs replace it.
 constexpr int kFindAttempts = 20;
 constexpr std::size_t kRandomBytes = 10;
-// What the kernel appends to the path of a descriptor whose name is gone.
-constexpr std::string_view kDeletedSuffix = " (deleted)";
 
 #ifdef FS_IOC_GETFLAGS
 // The flags a user sets with chattr that stay with a file's content; the
@@ -189,8 +187,9 @@ struct NewFileTarget::State {
     if (FindIn(FolderOf(path), NameOf(path))) return true;
     std::string real;
     if (!PathOfDescriptor(file, real)) return false;
-    // Another run replaced the file since it was opened: the name is gone.
-    if (real.ends_with(kDeletedSuffix)) return false;
+    // Once another run has replaced the file, the kernel shows its path as
+    // "NAME (deleted)": no file of that name is the open one, and the
+    // caller opens the path again.
     return FindIn(FolderOf(real), NameOf(real));
   }
 };
@@ -232,6 +231,10 @@ ReplaceStep NewFileTarget::Open(const char* path) {
       if (s.status.st_nlink > 1 || KeepsItsNames(s.folder)) return ReplaceStep::kInPlace;
       return ReplaceStep::kGoOn;
     }
+    // A folder that cannot be opened (no read permission, no /proc to
+    // find it from) stays so: only a name replaced under our feet is worth
+    // another try.
+    if (s.folder < 0) break;
   }
   // Replaced under our feet every time, or not to be found from its
   // descriptor: the open file itself takes the content.

@@ -48,6 +48,23 @@ std::vector<std::string> FolderEntries(const fs::path& folder) {
   return names;
 }
 
+// A temporary file's name: the file's own (cut to 200 bytes), the random
+// bytes spelt in letters and digits, and nothing that names a folder.
+TEST(TempFileName, NamesAfterTheFileWithRandomLetters) {
+  const struct {
+    std::string name;
+    std::string random;
+    std::string expected;
+  } cases[] = {
+      {"x", std::string("\0\1\x19\x1a\x3d\x3e\xff", 7), ".x.aliasconv-ABZa9AH.tmp"},
+      {"new.txt", "", ".new.txt.aliasconv-.tmp"},
+      {std::string(255, 'n'), std::string(1, '\0'), "." + std::string(200, 'n') + ".aliasconv-A.tmp"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TempFileName(c.name, c.random), c.expected) << c.name;
+  }
+}
+
 TEST(WriteNewFile, ReplacesWholeOrNotAtAll) {
   const struct {
     const char* name;
