@@ -128,6 +128,16 @@ ino_t InodeOf(const fs::path& path) {
   return status.st_ino;
 }
 
+// Other users may run the program: every folder on the way to it may be
+// entered by them (a checkout in root's home folder may not).
+bool OthersMayRunTheProgram() {
+  for (fs::path path = fs::absolute(ALIASCONV_PROGRAM);; path = path.parent_path()) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) return false;
+    if (path == path.root_path()) return true;
+  }
+}
+
 // The program on old.txt and newArg in folder, as user when given, with
 // wrapper (a command and its arguments) in front.
 ChildOutcome Convert(const fs::path& folder, const std::string& newArg,
@@ -222,8 +232,14 @@ TEST_F(OnExt4, EverythingTheFileHadIsKept) {
            ":r new.txt && setfattr -n user.origin -v hq new.txt",
        kNobody, false},
   };
+  const bool othersMayRun = OthersMayRunTheProgram();
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.user && !othersMayRun) {
+      std::cout << "other users cannot reach " << ALIASCONV_PROGRAM << ": \"" << c.name
+                << "\" skipped\n";
+      continue;
+    }
     const fs::path folder = CaseFolder(c.name);
     WriteFile(folder / "old.txt", oldFile);
     WriteFile(folder / "new.txt", "before\r\n");
@@ -312,10 +328,16 @@ TEST_F(OnExt4, FallbacksWhereARenameCannotWork) {
   const std::string protectedSymlinks = ReadFile("/proc/sys/fs/protected_symlinks");
   std::ofstream("/proc/sys/fs/protected_symlinks") << "1\n";
   const bool protects = ReadFile("/proc/sys/fs/protected_symlinks") == "1\n";
+  const bool othersMayRun = OthersMayRunTheProgram();
   for (const FallbackCase& c : cases) {
     SCOPED_TRACE(c.name);
     if (!c.shows.empty() && !protects) {
       std::cout << "fs.protected_symlinks cannot be set: \"" << c.name << "\" skipped\n";
+      continue;
+    }
+    if (c.user && !othersMayRun) {
+      std::cout << "other users cannot reach " << ALIASCONV_PROGRAM << ": \"" << c.name
+                << "\" skipped\n";
       continue;
     }
     const fs::path folder = CaseFolder(c.name);
