@@ -16,10 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -390,6 +390,40 @@ Names Lines(const fs::path& log) {
   return lines;
 }
 
+// The temporary name quoted in a line of a trace (".NAME.aliasconv-RANDOM.tmp",
+// RANDOM of eight or more letters and digits), or none.
+std::string TempNameIn(const std::string& line) {
+  const std::size_t at = line.find("\".");
+  if (at == std::string::npos) return "";
+  const std::size_t end = line.find('"', at + 1);
+  const std::string name = line.substr(at + 1, end - at - 1);
+  const std::size_t random = name.rfind(".aliasconv-");
+  if (random == std::string::npos || !name.ends_with(".tmp") ||
+      name.find('/') != std::string::npos) {
+    return "";
+  }
+  const std::string letters = name.substr(random + 11, name.size() - random - 11 - 4);
+  const bool unguessable = letters.size() >= 8 && std::all_of(letters.begin(), letters.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+  });
+  return unguessable ? name : "";
+}
+
+// The number, counted from 1 in the process that makes it as strace's
+// when=N counts, of the first call of syscall on the temporary file.
+int FirstCallOnTemp(const fs::path& folder, const std::string& syscall, const Names& wrapper) {
+  const fs::path log = folder / "calls.log";
+  Traced(folder, "new.txt", "trace=" + syscall, log, wrapper);
+  std::map<std::string, int> counts;
+  for (const std::string& line : Lines(log)) {
+    if (line.find(" +++ ") != std::string::npos || line.find(" --- ") != std::string::npos) continue;
+    const std::string pid = line.substr(0, line.find(' '));
+    const int n = ++counts[pid];
+    if (line.find(".aliasconv-") != std::string::npos) return n;
+  }
+  return -1;
+}
+
 class Traces : public testing::Test {
  protected:
   void SetUp() override {
@@ -460,15 +494,14 @@ TEST_F(Traces, SuccessSurvivesAPowerCut) {
       const Names lines = Lines(log);
       // The temporary file: created exclusively, synced, renamed; then the
       // folder synced.
-      const std::regex create(R"re(openat\(\d+</[^>]*>, "(\.[^"/]*\.aliasconv-[A-Za-z0-9]{8,}\.tmp)", [^)]*O_EXCL)re");
-      std::smatch match;
       int created = -1, syncedFile = -1, renamed = -1, syncedFolder = -1, ended = -1;
       std::string temp;
       for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
         const std::string& line = lines[static_cast<std::size_t>(i)];
-        if (created < 0 && std::regex_search(line, match, create)) {
-          created = i;
-          temp = match[1];
+        if (created < 0 && line.find("openat(") != std::string::npos &&
+            line.find("O_EXCL") != std::string::npos) {
+          temp = TempNameIn(line);
+          if (!temp.empty()) created = i;
         }
         if (!temp.empty() && line.find("fsync(") != std::string::npos &&
             line.find(temp) != std::string::npos) {
@@ -479,7 +512,8 @@ TEST_F(Traces, SuccessSurvivesAPowerCut) {
           renamed = i;
         }
         if (renamed >= 0 && syncedFolder < 0 && line.find("fsync(") != std::string::npos &&
-            std::regex_search(line, std::regex("fsync\\(\\d+<[^>]*" + c.renamedIn + ">\\) += 0"))) {
+            line.find(c.renamedIn + ">)") != std::string::npos &&
+            line.ends_with("= 0")) {
           syncedFolder = i;
         }
         if (line.find("exit_group(0)") != std::string::npos) ended = i;
@@ -511,7 +545,6 @@ TEST_F(Traces, SignalsAtEveryStepRemoveTheTemporaryFile) {
   const std::string previous = Converted("staff: ann\n");
   const fs::path folder = m_work;
   WriteFile(folder / "old.txt", oldFile);
-  // The first call of each: the temporary file's.
   const Names steps = {"write", "fchown", "fchmod", "fsync", "renameat"};
   const struct {
     const char* name;
@@ -526,12 +559,19 @@ TEST_F(Traces, SignalsAtEveryStepRemoveTheTemporaryFile) {
       continue;
     }
     const Names wrapper = init ? Names{"unshare", "--pid", "--fork"} : Names{};
+    std::map<std::string, int> whenOf;
+    for (const std::string& step : steps) {
+      WriteFile(folder / "new.txt", previous);
+      whenOf[step] = FirstCallOnTemp(folder, step, wrapper);
+      ASSERT_GT(whenOf[step], 0) << step;
+    }
     for (const auto& s : signals) {
       for (const std::string& step : steps) {
         SCOPED_TRACE(std::string(s.name) + " at " + step + (init ? " as PID 1" : ""));
+        const int when = whenOf[step];
         WriteFile(folder / "new.txt", previous);
-        const std::string expression =
-            "inject=" + step + ":signal=" + std::to_string(s.number) + ":when=1";
+        const std::string expression = "inject=" + step + ":signal=" + std::to_string(s.number) +
+                                       ":when=" + std::to_string(when);
         const ChildOutcome outcome = Traced(folder, "new.txt", expression, "/dev/null", wrapper);
         EXPECT_EQ(outcome.status, 128 + s.number) << outcome.errors;
         EXPECT_EQ(outcome.errors, "");
