@@ -89,7 +89,7 @@ testing::AssertionResult SameBytes(const std::string& actual, const std::string&
          << " were expected, differing from byte " << (at - actual.begin());
 }
 
-// The temporary files of the program in folder (.NAME.aliasconv-PID-N.tmp).
+// The temporary files of the program in folder (.NAME.aliasconv-RANDOM.tmp).
 Names LeftoverTemps(const fs::path& folder) {
   Names found;
   std::error_code error;
