@@ -128,9 +128,10 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   elseif(ALIASCONV_LINK STREQUAL "static-cxx")
     # Without dpkg-dev, name what a g++ 12 build on Debian 12 links against.
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libacl1 (>= 2.2.23), libattr1 (>= 1:2.4.44), libc6 (>= 2.36)")
   elseif(ALIASCONV_LINK STREQUAL "shared")
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS
+        "libacl1 (>= 2.2.23), libattr1 (>= 1:2.4.44), libc6 (>= 2.36), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
   endif()
 endif()
 

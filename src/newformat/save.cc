@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "common/report_error.h"
+#include "files/new_file.h"
 #include "newformat/layout.h"
-#include "newformat/new_file.h"
 
 namespace {
 
@@ -65,22 +65,24 @@ class FileOut {
 
 class TableContent final : public NewFileContent {
  public:
-  explicit TableContent(const CAliasTable& table) : m_table(table) {}
+  TableContent(const CAliasTable& table, std::size_t size) : m_table(table), m_size(size) {}
 
   bool WriteTo(NewFileSink& sink) const override {
     FileOut out(sink);
     newformat::LayOut(m_table, out);
     return out.Flush();
   }
+  std::size_t Size() const override { return m_size; }
 
  private:
   const CAliasTable& m_table;
+  std::size_t m_size;
 };
 
 }  // namespace
 
 int CAliasTable::Save(const char* path) const {
-  switch (WriteNewFile(path, TableContent(*this))) {
+  switch (WriteNewFile(path, TableContent(*this, NewFormatSize()))) {
     case NewFileResult::kWritten:
       return 1;
     case NewFileResult::kCantOpen:

@@ -1,4 +1,12 @@
 // The in-memory table of one alias file: alias names with their member lists.
+// Its operations are defined where their subject lives:
+//   src/table/alias_table.cc     RemoveAll, Load, LoadBytes, ParseText,
+//                                NormalisedText
+//   src/oldformat/read_text.cc   ReadText, ReadTextBytes (the old format)
+//   src/newformat/save.cc        Save (the new format; the file itself is
+//                                written by WriteNewFile, src/files/)
+//   src/newformat/new_text.cc    NewFormatText, NewFormatSize
+//   src/newformat/quote.cc       Quote, Escape, QuotedSize
 #pragma once
 
 #include <cstddef>

@@ -89,7 +89,7 @@ testing::AssertionResult SameBytes(const std::string& actual, const std::string&
          << " were expected, differing from byte " << (at - actual.begin());
 }
 
-// The temporary files of the program in folder (.NAME.aliasconv-PID-N.tmp).
+// The temporary files of the program in folder (.NAME.aliasconv-RANDOM.tmp).
 Names LeftoverTemps(const fs::path& folder) {
   Names found;
   std::error_code error;
@@ -321,11 +321,14 @@ TEST_F(Replace, FullFileSystemKeepsTheNewFile) {
     const char* newArg;  // {case} stands for the case folder
     bool newExists;      // with a previous conversion (unless it is the old file)
     bool fillFirst;      // nothing is free before the run
+    bool hardLink = false;  // new has a second name
   } cases[] = {
       {"same path", "fs", "aliases", "aliases", false, false},
       {"separate new holding a previous conversion", ".", "old.txt", "fs/aliases", true, false},
       {"a new file is not left behind", ".", "old.txt", "{case}/fs/new", false, false},
       {"no room at all", "fs", "../old.txt", "aliases", true, true},
+      // Written in place: the only copy of the old text stays whole.
+      {"same path with a second hard link", "fs", "aliases", "aliases", false, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -340,6 +343,7 @@ TEST_F(Replace, FullFileSystemKeepsTheNewFile) {
     const fs::path newPath = run / newArg;
     WriteFile(oldPath, oldFile);
     if (c.newExists) WriteFile(newPath, previous);
+    if (c.hardLink) fs::create_hard_link(newPath, folder / "fs" / "other");
     if (c.fillFirst) FillUp(folder / "fs" / "filler");
     const std::optional<std::string> newBefore = ReadFileIfPresent(newPath);
 
@@ -371,9 +375,12 @@ TEST_F(Replace, InjectedFailuresLeaveTheNewFileWhole) {
            {"can't open old.txt", "Can't open new.txt"},
            false,
            "Can't open new.txt"},
-          // A folder that refuses the temporary file: written in place.
-          {"openat", "EACCES", {"can't open old.txt"}, false, ""},
-          {"fchmod", "EPERM", {kCantWrite}, true, ""},
+          // A folder that refuses the temporary file: written in place; a
+          // new file that refuses to be opened: not written at all.
+          {"openat", "EACCES", {"can't open old.txt", "Can't open new.txt"}, false, ""},
+          // A mode that cannot be given to the temporary file: written in
+          // place.
+          {"fchmod", "EPERM", {}, false, ""},
           {"fchown", "EPERM", {}, false, ""},
       },
       previous, [&](const std::string& now) { return SameBytes(now, previous); });
@@ -444,7 +451,8 @@ TEST_F(Replace, SignalsDuringWritesLeaveTheNewFileWhole) {
   RemoveLeftoverTemps(folder);
 }
 
-// Two runs with different old files writing one new file at once.
+// Two runs with different old files writing one new file at once, by
+// replacing it or, with a second hard link, in place under a lock.
 TEST_F(Replace, ConcurrentRunsLeaveOneWholeOutput) {
 #if defined(ALIASCONV_SANITIZE)
   // A sanitized run starts ten times slower, and the race is the file
@@ -459,25 +467,38 @@ TEST_F(Replace, ConcurrentRunsLeaveOneWholeOutput) {
   const fs::path folder = m_work;
   WriteFile(folder / "first.txt", first);
   WriteFile(folder / "second.txt", second);
-  int firstWon = 0;
-  for (int pair = 0; pair < kPairs; ++pair) {
-    SCOPED_TRACE("pair " + std::to_string(pair));
-    // Half the pairs create the new file, half replace it.
-    if (pair % 2 == 0) fs::remove(folder / "new.txt");
-    Child a(Convert(folder, "first.txt", "new.txt"));
-    Child b(Convert(folder, "second.txt", "new.txt"));
-    for (const ChildOutcome& outcome : {a.Wait(), b.Wait()}) {
-      EXPECT_EQ(outcome.status, 0);
-      EXPECT_EQ(outcome.errors, "");
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "replaced");
+    int firstWon = 0;
+    fs::remove(folder / "new.txt");
+    fs::remove(folder / "other.txt");
+    if (inPlace) {
+      WriteFile(folder / "new.txt", "");
+      fs::create_hard_link(folder / "new.txt", folder / "other.txt");
     }
-    const std::string now = ReadFile(folder / "new.txt");
-    EXPECT_NE(std::find(outputs.begin(), outputs.end(), now), outputs.end())
-        << now.size() << " bytes, neither output";
-    EXPECT_EQ(LeftoverTemps(folder), Names());
-    if (HasFailure()) return;
-    firstWon += now == outputs[0];
+    for (int pair = 0; pair < kPairs; ++pair) {
+      SCOPED_TRACE("pair " + std::to_string(pair));
+      // Half the pairs create the new file, half replace it.
+      if (!inPlace && pair % 2 == 0) fs::remove(folder / "new.txt");
+      Child a(Convert(folder, "first.txt", "new.txt"));
+      Child b(Convert(folder, "second.txt", "new.txt"));
+      for (const ChildOutcome& outcome : {a.Wait(), b.Wait()}) {
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.errors, "");
+      }
+      const std::string now = ReadFile(folder / "new.txt");
+      EXPECT_NE(std::find(outputs.begin(), outputs.end(), now), outputs.end())
+          << now.size() << " bytes, neither output";
+      if (inPlace) {
+        EXPECT_EQ(fs::hard_link_count(folder / "new.txt"), 2u);
+      }
+      EXPECT_EQ(LeftoverTemps(folder), Names());
+      if (HasFailure()) return;
+      firstWon += now == outputs[0];
+    }
+    std::cout << (inPlace ? "in place" : "replaced") << ": the first run's output won "
+              << firstWon << " of " << kPairs << " pairs\n";
   }
-  std::cout << "the first run's output won " << firstWon << " of " << kPairs << " pairs\n";
 }
 
 // A case of the program writing NEW in a fresh folder holding old.txt.

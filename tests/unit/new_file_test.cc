@@ -1,8 +1,11 @@
 // WriteNewFile on this platform's file system: whole or not at all, and no
 // temporary file left behind. The same table runs on Linux and under Wine.
-#include "newformat/new_file.h"
+#include "files/new_file.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -28,6 +31,7 @@ class TwoPieces final : public NewFileContent {
     if (m_fails) return false;
     return sink.Write(m_second.data(), m_second.size());
   }
+  std::size_t Size() const override { return m_first.size() + m_second.size(); }
 
  private:
   std::string m_first;
@@ -42,6 +46,23 @@ std::vector<std::string> FolderEntries(const fs::path& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// A temporary file's name: the file's own (cut to 200 bytes), the random
+// bytes spelt in letters and digits, and nothing that names a folder.
+TEST(TempFileName, NamesAfterTheFileWithRandomLetters) {
+  const struct {
+    std::string name;
+    std::string random;
+    std::string expected;
+  } cases[] = {
+      {"x", std::string("\0\1\x19\x1a\x3d\x3e\xff", 7), ".x.aliasconv-ABZa9AH.tmp"},
+      {"new.txt", "", ".new.txt.aliasconv-.tmp"},
+      {std::string(255, 'n'), std::string(1, '\0'), "." + std::string(200, 'n') + ".aliasconv-A.tmp"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TempFileName(c.name, c.random), c.expected) << c.name;
+  }
 }
 
 TEST(WriteNewFile, ReplacesWholeOrNotAtAll) {
@@ -96,5 +117,85 @@ TEST(WriteNewFile, WritesDevicesInPlace) {
   const TwoPieces content("a:b\r\n", "c:d\r\n", false);
   EXPECT_EQ(WriteNewFile(device, content), NewFileResult::kWritten);
 }
+
+#ifdef _WIN32
+// Removes a tree that may hold paths longer than MAX_PATH, given in the
+// "\\?\\" form.
+void RemoveTree(const std::wstring& path) {
+  WIN32_FIND_DATAW entry;
+  const HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &entry);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(path + L"\\" + name);
+      } else {
+        SetFileAttributesW((path + L"\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW((path + L"\\" + name).c_str());
+      }
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
+// What Windows keeps of a replaced file, and where it writes in place: a
+// hidden file stays hidden, a file another process holds open without
+// delete sharing is written in place, and a path longer than MAX_PATH is
+// replaced like any other.
+TEST(WriteNewFile, WindowsKeepsAttributesAndFallsBack) {
+  const fs::path folder = fs::temp_directory_path() / "aliasconv-new-file-windows-test";
+  RemoveTree(L"\\\\?\\" + folder.wstring());
+  fs::create_directories(folder);
+  const TwoPieces content("a:b\r\n", "c:d\r\n", false);
+  const std::string expected = "a:b\r\nc:d\r\n";
+
+  const fs::path hidden = folder / "hidden.txt";
+  WriteFile(hidden, "old content\n");
+  ASSERT_TRUE(SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(WriteNewFile(hidden.string().c_str(), content), NewFileResult::kWritten);
+  EXPECT_EQ(ReadFileIfPresent(hidden), expected);
+  EXPECT_NE(GetFileAttributesW(hidden.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+  const fs::path held = folder / "held.txt";
+  WriteFile(held, "old content\n");
+  const HANDLE other = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(WriteNewFile(held.string().c_str(), content), NewFileResult::kWritten);
+  CloseHandle(other);
+  EXPECT_EQ(ReadFileIfPresent(held), expected);
+
+  // Relative to the current folder, as a user gives it.
+  const fs::path before = fs::current_path();
+  fs::current_path(folder);
+  const std::string part(60, 'd');
+  std::string deep;
+  std::wstring longFolder = L"\\\\?\\" + folder.wstring() + L"\\";
+  while (deep.size() < MAX_PATH) {
+    deep += part + '\\';
+    longFolder += std::wstring(part.begin(), part.end()) + L"\\";
+    ASSERT_TRUE(CreateDirectoryW(longFolder.c_str(), nullptr));
+  }
+  const std::string longPath = deep + "new.txt";
+  EXPECT_EQ(WriteNewFile(longPath.c_str(), content), NewFileResult::kWritten);
+  EXPECT_EQ(WriteNewFile(longPath.c_str(), content), NewFileResult::kWritten);
+  const HANDLE written = CreateFileW((longFolder + L"new.txt").c_str(), GENERIC_READ, 0, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(written, INVALID_HANDLE_VALUE);
+  char bytes[64];
+  DWORD got = 0;
+  if (written != INVALID_HANDLE_VALUE) {
+    ::ReadFile(written, bytes, sizeof bytes, &got, nullptr);
+    CloseHandle(written);
+  }
+  EXPECT_EQ(std::string(bytes, got), expected);
+  fs::current_path(before);
+  EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{part, "held.txt", "hidden.txt"}));
+  RemoveTree(L"\\\\?\\" + folder.wstring());
+}
+#endif
 
 }  // namespace

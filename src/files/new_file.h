@@ -1,0 +1,70 @@
+// Writing a file so that it is replaced whole or not at all: the bytes go to
+// a temporary file beside it, which is renamed over it once complete and on
+// the disk. Where a rename would change what others rely on or lose what the
+// file had (a device, a FIFO, a second hard link, an owner, ACL, attribute
+// or flag that cannot be given to a new file, a folder that refuses new
+// files or renames) the file is written in place instead. Nothing here knows
+// what the bytes mean.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+/// Where the bytes of the new file go while it is written.
+class NewFileSink {
+ public:
+  /// Writes all of data. False when a write fails; nothing more is written
+  /// after that.
+  virtual bool Write(const char* data, std::size_t size) = 0;
+
+ protected:
+  ~NewFileSink() = default;
+};
+
+/// The content of the new file, produced as often as it is asked for (a
+/// second time when a rename turns out impossible and the file is written in
+/// place after all).
+class NewFileContent {
+ public:
+  /// Writes the whole content to sink, stopping at the first failed write.
+  /// False when a write failed.
+  virtual bool WriteTo(NewFileSink& sink) const = 0;
+  /// How many bytes WriteTo writes when no write fails.
+  virtual std::size_t Size() const = 0;
+
+ protected:
+  ~NewFileContent() = default;
+};
+
+enum class NewFileResult {
+  kWritten,    // the file at path holds the whole content, on the disk
+  kCantOpen,   // nothing was created or changed
+  kCantWrite,  // writing failed; a replaced file is as it was before, one
+               // written in place holds a prefix of the content
+};
+
+/// Tries at naming a temporary file before giving up on names in use.
+constexpr int kTempFileAttempts = 100;
+
+/// How much of a file's name the name of its temporary file keeps: the
+/// whole then stays within the usual limit of 255.
+constexpr std::size_t kMaxNameInTemp = 200;
+
+/// What follows the file's name in its temporary file's name:
+/// ".aliasconv-RANDOM.tmp", RANDOM made of the given bytes in letters and
+/// digits.
+std::string TempNameSuffix(std::string_view random);
+
+/// The name of a temporary file standing in for the file called name:
+/// ".NAME.aliasconv-RANDOM.tmp", RANDOM made of the given bytes in letters
+/// and digits, NAME cut so that the whole stays within a file name's length
+/// limit.
+std::string TempFileName(std::string_view name, std::string_view random);
+
+/// Writes content to the file at path, creating it (mode 0666 less the umask)
+/// or replacing it, keeping its mode, owner, ACL, extended attributes and
+/// flags (through a symbolic link, as the kernel resolves it, the file it
+/// points to is replaced). A success is on the disk, rename included. Every
+/// signal that ends the process removes the temporary file first.
+NewFileResult WriteNewFile(const char* path, const NewFileContent& content);

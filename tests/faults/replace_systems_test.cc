@@ -1,0 +1,587 @@
+// Replacing the new file on real file systems, one table per concern: what
+// a replaced file keeps (ACLs, extended attributes, flags, set-user-ID bits)
+// on an ext4 image made and loop-mounted here; where the file is written in
+// place or refused instead; signals at every step; and the order of the
+// system calls that make a success survive a power cut. The tools (mkfs.ext4,
+// setfacl, setfattr, chattr, setpriv, prlimit, unshare, strace) and root are
+// needed; a test without them skips itself.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/convert_bytes.h"
+#include "support/child_process.h"
+#include "support/file_bytes.h"
+#include "support/test_folder.h"
+#include "table/alias_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Names = std::vector<std::string>;
+
+constexpr int kNobody = 65534;
+constexpr int kStranger = 1234;  // a user with no account
+
+std::string ManyMembers(const std::string& alias, int count) {
+  std::string text = alias + ":m";
+  for (int i = 1; i < count; ++i) text += ",m";
+  return text + "\n";
+}
+
+std::string Converted(const std::string& oldFile) {
+  auto table = std::make_unique<CAliasTable>();
+  std::string newFile;
+  EXPECT_EQ(ConvertBytes(*table, oldFile, "old.txt", newFile), 1);
+  return newFile;
+}
+
+// The program's temporary files in folder.
+Names LeftoverTemps(const fs::path& folder) {
+  Names found;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.front() == '.' && name.find(".aliasconv-") != std::string::npos) found.push_back(name);
+  }
+  return found;
+}
+
+// A shell script run in folder, as root or as another user.
+ChildOutcome Shell(const fs::path& folder, const std::string& script,
+                   std::optional<uid_t> user = std::nullopt) {
+  ChildCommand command;
+  command.argv = {"sh", "-c", script};
+  command.folder = folder.string();
+  command.environment = {{"LC_ALL", "C"}};
+  if (user) {
+    command.user = *user;
+    command.group = *user;
+  }
+  return RunChild(command);
+}
+
+// Why the tools are not all here, if they are not.
+std::optional<std::string> WhyNot(const Names& tools, bool needsRoot) {
+  if (needsRoot && geteuid() != 0) return "needs root";
+  for (const std::string& tool : tools) {
+    if (Shell(".", "command -v " + tool + " >/dev/null").status != 0) {
+      return tool + " is not installed";
+    }
+  }
+  return std::nullopt;
+}
+
+// A file system mounted by the mount program for one test, unmounted
+// however the test ends.
+class Mounted {
+ public:
+  Mounted(const fs::path& target, const std::string& arguments) : m_target(target) {
+    fs::create_directories(target);
+    const ChildOutcome outcome = Shell(".", "mount " + arguments + " '" + target.string() + "'");
+    m_mounted = outcome.status == 0;
+    m_error = outcome.errors;
+  }
+  ~Mounted() {
+    if (m_mounted && umount2(m_target.c_str(), 0) != 0) umount2(m_target.c_str(), MNT_DETACH);
+  }
+  Mounted(const Mounted&) = delete;
+  Mounted& operator=(const Mounted&) = delete;
+
+  bool Ok() const { return m_mounted; }
+  const std::string& Error() const { return m_error; }
+
+ private:
+  fs::path m_target;
+  bool m_mounted = false;
+  std::string m_error;
+};
+
+// Everything a replacement must keep of the file at path, as the tools show
+// it: ACL, extended attributes of every namespace, flags, mode and owner.
+std::string Properties(const fs::path& folder, const std::string& path) {
+  const std::string quoted = "'" + path + "'";
+  return Shell(folder, "getfacl -cp " + quoted + " 2>&1; getfattr -d -m - -e hex " + quoted +
+                           " 2>&1 | grep -v '^# file'; lsattr -d " + quoted +
+                           " 2>&1 | cut -d' ' -f1; stat -c '%a %u %g %h' " + quoted)
+      .output;
+}
+
+ino_t InodeOf(const fs::path& path) {
+  struct stat status {};
+  stat(path.c_str(), &status);
+  return status.st_ino;
+}
+
+// Other users may run the program: every folder on the way to it may be
+// entered by them (a checkout in root's home folder may not).
+bool OthersMayRunTheProgram() {
+  for (fs::path path = fs::absolute(ALIASCONV_PROGRAM);; path = path.parent_path()) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) return false;
+    if (path == path.root_path()) return true;
+  }
+}
+
+// The program on old.txt and newArg in folder, as user when given, with
+// wrapper (a command and its arguments) in front.
+ChildOutcome Convert(const fs::path& folder, const std::string& newArg,
+                     std::optional<uid_t> user = std::nullopt, const Names& wrapper = {}) {
+  ChildCommand command;
+  command.argv = wrapper;
+  command.argv.insert(command.argv.end(), {ALIASCONV_PROGRAM, "old.txt", newArg});
+  command.folder = folder.string();
+  command.environment = {{"LC_ALL", "C"}};
+  command.umask = 022;
+  if (user) {
+    command.user = *user;
+    command.group = *user;
+  }
+  return RunChild(command);
+}
+
+// A fresh work folder per test, holding an ext4 image mounted at fs/.
+class OnExt4 : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::optional<std::string> why = WhyNot(m_tools, true)) GTEST_SKIP() << *why;
+    m_work = CurrentTestFolder(ALIASCONV_FAULTS_WORK_DIR);
+    std::error_code error;
+    umount2((m_work / "fs").c_str(), MNT_DETACH);
+    fs::remove_all(m_work, error);
+    fs::create_directories(m_work);
+    const ChildOutcome made = Shell(m_work, "truncate -s 24M ext4.img && mkfs.ext4 -q -F ext4.img");
+    if (made.status != 0) GTEST_SKIP() << "mkfs.ext4 failed: " << made.errors;
+    m_ext4 = std::make_unique<Mounted>(m_work / "fs",
+                                       "-o loop,acl,user_xattr '" + (m_work / "ext4.img").string() + "'");
+    if (!m_ext4->Ok()) GTEST_SKIP() << "cannot loop-mount an ext4 image: " << m_ext4->Error();
+    fs::permissions(m_work / "fs", fs::perms(0755));
+  }
+  void TearDown() override {
+    m_ext4.reset();
+    std::error_code error;
+    fs::remove_all(m_work, error);
+  }
+
+  // A folder on the image for one case, others allowed in.
+  fs::path CaseFolder(std::string name) const {
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '-');
+    const fs::path folder = m_work / "fs" / name;
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms(0777));
+    return folder;
+  }
+
+  Names m_tools = {"mkfs.ext4", "mount", "setfacl", "getfacl", "setfattr", "getfattr",
+                   "chattr",    "lsattr", "truncate"};
+  fs::path m_work;
+  std::unique_ptr<Mounted> m_ext4;
+};
+
+// Rows of what a file has before the run: a shell script run in the case
+// folder, where old.txt and new.txt (owned by root, 0644) are; the program
+// then runs as user.
+struct KeptCase {
+  const char* name;
+  std::string arrange;
+  std::optional<uid_t> user;
+  bool inPlace;  // the file stays the same inode
+};
+
+// The replaced (or in place written) file has everything it had; where a
+// property cannot be given to a new file, the file is written in place.
+TEST_F(OnExt4, EverythingTheFileHadIsKept) {
+  const std::string oldFile = ManyMembers("staff", 500);
+  const std::string output = Converted(oldFile);
+  const std::string nobody = std::to_string(kNobody);
+  const KeptCase cases[] = {
+      {"named user in the ACL", "setfacl -m u:nobody:rw,g::r new.txt", std::nullopt, false},
+      {"ACL with a mask narrower than the group",
+       "chmod 0664 new.txt && setfacl -m g:nogroup:rwx,m::r new.txt", std::nullopt, false},
+      {"default ACL of the folder does not reach the file",
+       "setfacl -d -m u:nobody:rw,o::rw . && chmod 0600 new.txt", std::nullopt, false},
+      {"attributes of every namespace",
+       "setfattr -n user.origin -v hq new.txt && setfattr -n trusted.stamp -v 7 new.txt && "
+       "setfattr -n security.label -v s0 new.txt",
+       std::nullopt, false},
+      {"flags S d A", "chattr +S +d +A new.txt", std::nullopt, false},
+      {"set-user-ID and set-group-ID of the user's own file",
+       "chown " + nobody + ":" + nobody + " new.txt && chmod 06755 new.txt", kNobody, false},
+      {"set-group-ID of the user's own file with a second name, in place",
+       "chown " + nobody + ":" + nobody + " new.txt && chmod 02755 new.txt && ln new.txt other.txt",
+       kNobody, true},
+      {"owner that the user cannot give",
+       "chown 0:" + nobody + " new.txt && chmod 0664 new.txt", kNobody, true},
+      {"user attribute and ACL of the user's own file",
+       "chown " + nobody + ":" + nobody + " new.txt && setfacl -m u:" + std::to_string(kStranger) +
+           ":r new.txt && setfattr -n user.origin -v hq new.txt",
+       kNobody, false},
+  };
+  const bool othersMayRun = OthersMayRunTheProgram();
+  for (const KeptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.user && !othersMayRun) {
+      std::cout << "other users cannot reach " << ALIASCONV_PROGRAM << ": \"" << c.name
+                << "\" skipped\n";
+      continue;
+    }
+    const fs::path folder = CaseFolder(c.name);
+    WriteFile(folder / "old.txt", oldFile);
+    WriteFile(folder / "new.txt", "before\r\n");
+    fs::permissions(folder / "old.txt", fs::perms(0644));
+    fs::permissions(folder / "new.txt", fs::perms(0644));
+    const ChildOutcome arranged = Shell(folder, c.arrange);
+    ASSERT_EQ(arranged.status, 0) << arranged.errors;
+    const std::string before = Properties(folder, "new.txt");
+    const ino_t inode = InodeOf(folder / "new.txt");
+
+    const ChildOutcome outcome = Convert(folder, "new.txt", c.user);
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(ReadFile(folder / "new.txt"), output);
+    EXPECT_EQ(Properties(folder, "new.txt"), before);
+    EXPECT_EQ(InodeOf(folder / "new.txt") == inode, c.inPlace);
+    EXPECT_EQ(LeftoverTemps(folder), Names());
+    Shell(folder, "chattr -S -d -A new.txt 2>/dev/null");
+  }
+}
+
+// Rows where renaming cannot work, or writing must not begin.
+struct FallbackCase {
+  const char* name;
+  std::function<std::unique_ptr<Mounted>(const fs::path& folder)> arrange;
+  std::string newArg;
+  std::optional<uid_t> user;
+  Names wrapper;
+  int status;
+  std::string message;
+  bool inPlace;       // the file (when the run converts) keeps its inode
+  std::string shows = "";  // the file whose content is checked, if not newArg
+};
+
+// Where the in-place program converted, this one converts too: in place.
+// Where it refused before writing, this one refuses before writing too.
+TEST_F(OnExt4, FallbacksWhereARenameCannotWork) {
+  const std::string oldFile = ManyMembers("staff", 3000);
+  const std::string output = Converted(oldFile);
+  const std::string previous = Converted("staff: ann\n");
+  ASSERT_GT(output.size(), 8192u);
+  const std::string nobody = std::to_string(kNobody);
+  auto shell = [](std::string script) {
+    return [script](const fs::path& folder) -> std::unique_ptr<Mounted> {
+      const ChildOutcome arranged = Shell(folder, script);
+      EXPECT_EQ(arranged.status, 0) << arranged.errors;
+      return nullptr;
+    };
+  };
+  // NEW on a tmpfs of its own with nr_inodes inodes, every one in use.
+  auto noFreeInode = [](const fs::path& folder) {
+    auto tmpfs = std::make_unique<Mounted>(folder / "small", "-t tmpfs -o nr_inodes=8,size=1m tmpfs");
+    WriteFile(folder / "small" / "new.txt", Converted("staff: ann\n"));
+    for (int i = 0; i < 16; ++i) WriteFile(folder / "small" / ("filler" + std::to_string(i)), "");
+    return tmpfs;
+  };
+  // A path 20 bytes short of PATH_MAX: its temporary file's path would
+  // exceed it.
+  std::string longFolder;
+  while (longFolder.size() < 4096 - 20 - 250) longFolder += std::string(200, 'd') + '/';
+  const std::string longPath = longFolder + std::string(4096 - 20 - longFolder.size() - 1, 'n');
+  const FallbackCase cases[] = {
+      {"append-only folder", shell("chattr +a ."), "new.txt", {}, {}, 0, "", true},
+      {"immutable folder", shell("chattr +i ."), "new.txt", {}, {}, 0, "", true},
+      {"sticky folder, another's file",
+       shell("chmod 1777 . && chown " + nobody + " new.txt && chmod 0666 new.txt"), "new.txt",
+       kStranger, {}, 0, "", true},
+      {"no free inode", noFreeInode, "small/new.txt", {}, {}, 0, "", true},
+      {"path near PATH_MAX", shell("mkdir -p " + longFolder + " && cp new.txt " + longPath),
+       longPath, {}, {}, 0, "", false},
+      {"append-only file", shell("chattr +a new.txt"), "new.txt", {}, {}, 1,
+       "Can't open new.txt", true},
+      {"immutable file", shell("chattr +i new.txt"), "new.txt", {}, {}, 1, "Can't open new.txt",
+       true},
+      {"file size limit", shell(""), "new.txt", {}, {"prlimit", "--fsize=8192"}, 1,
+       "Can't write new.txt", true},
+      {"file size limit, in place", shell("ln new.txt other.txt"), "new.txt", {},
+       {"prlimit", "--fsize=8192"}, 1, "Can't write new.txt", true},
+      // Under fs.protected_symlinks: another's link in a sticky
+      // world-writable folder is not followed.
+      {"another's link in a sticky folder",
+       shell("chmod 1777 . && mv new.txt target.txt && ln -s target.txt new.txt && "
+             "chown -h " + nobody + " new.txt"),
+       "new.txt", {}, {}, 1, "Can't open new.txt", true, "target.txt"},
+  };
+  const std::string protectedSymlinks = ReadFile("/proc/sys/fs/protected_symlinks");
+  std::ofstream("/proc/sys/fs/protected_symlinks") << "1\n";
+  const bool protects = ReadFile("/proc/sys/fs/protected_symlinks") == "1\n";
+  const bool othersMayRun = OthersMayRunTheProgram();
+  for (const FallbackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.shows.empty() && !protects) {
+      std::cout << "fs.protected_symlinks cannot be set: \"" << c.name << "\" skipped\n";
+      continue;
+    }
+    if (c.user && !othersMayRun) {
+      std::cout << "other users cannot reach " << ALIASCONV_PROGRAM << ": \"" << c.name
+                << "\" skipped\n";
+      continue;
+    }
+    const fs::path folder = CaseFolder(c.name);
+    WriteFile(folder / "old.txt", oldFile);
+    WriteFile(folder / "new.txt", previous);
+    fs::permissions(folder / "old.txt", fs::perms(0644));
+    const std::unique_ptr<Mounted> mounted = c.arrange(folder);
+    const std::string read = "cat '" + (c.shows.empty() ? c.newArg : c.shows) + "'";
+    const std::string before = Shell(folder, read).output;
+    // A path near PATH_MAX is reached relative to the case folder only.
+    const bool shortPath = c.newArg.size() < 256;
+    const ino_t inode = shortPath ? InodeOf(folder / c.newArg) : 0;
+
+    const ChildOutcome outcome = Convert(folder, c.newArg, c.user, c.wrapper);
+    EXPECT_EQ(outcome.status, c.status) << outcome.errors;
+    EXPECT_EQ(outcome.errors, c.message);
+    const std::string now = Shell(folder, read).output;
+    EXPECT_EQ(now.size(), (c.status == 0 ? output : before).size());
+    EXPECT_TRUE(now == (c.status == 0 ? output : before));
+    if (c.status == 0 && shortPath) {
+      EXPECT_EQ(InodeOf(folder / c.newArg) == inode, c.inPlace);
+    }
+    EXPECT_EQ(LeftoverTemps(folder), Names());
+    const std::string newFolder = fs::path(c.newArg).parent_path().string();
+    const ChildOutcome listed = Shell(folder, "ls -a '" + (newFolder.empty() ? "." : newFolder) + "'");
+    EXPECT_EQ(listed.status, 0) << listed.errors;
+    EXPECT_EQ(listed.output.find(".aliasconv-"), std::string::npos) << listed.output;
+    Shell(folder, "chattr -a -i . new.txt 2>/dev/null");
+  }
+  std::ofstream("/proc/sys/fs/protected_symlinks") << protectedSymlinks;
+}
+
+// The program under strace, its trace with the paths of descriptors.
+ChildOutcome Traced(const fs::path& folder, const std::string& newArg, const std::string& expression,
+                    const fs::path& log, const Names& wrapper = {}) {
+  Names command = {"strace", "-f", "-y", "-o", log.string(), "-e", expression};
+  command.insert(command.end(), wrapper.begin(), wrapper.end());
+  ChildCommand child;
+  child.argv = command;
+  child.argv.insert(child.argv.end(), {ALIASCONV_PROGRAM, "old.txt", newArg});
+  child.folder = folder.string();
+  child.environment = {{"LC_ALL", "C"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+  return RunChild(child);
+}
+
+Names Lines(const fs::path& log) {
+  std::ifstream in(log);
+  Names lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The temporary name quoted in a line of a trace (".NAME.aliasconv-RANDOM.tmp",
+// RANDOM of eight or more letters and digits), or none.
+std::string TempNameIn(const std::string& line) {
+  const std::size_t at = line.find("\".");
+  if (at == std::string::npos) return "";
+  const std::size_t end = line.find('"', at + 1);
+  const std::string name = line.substr(at + 1, end - at - 1);
+  const std::size_t random = name.rfind(".aliasconv-");
+  if (random == std::string::npos || !name.ends_with(".tmp") ||
+      name.find('/') != std::string::npos) {
+    return "";
+  }
+  const std::string letters = name.substr(random + 11, name.size() - random - 11 - 4);
+  const bool unguessable = letters.size() >= 8 && std::all_of(letters.begin(), letters.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+  });
+  return unguessable ? name : "";
+}
+
+// The number, counted from 1 in the process that makes it as strace's
+// when=N counts, of the first call of syscall on the temporary file.
+int FirstCallOnTemp(const fs::path& folder, const std::string& syscall, const Names& wrapper) {
+  const fs::path log = folder / "calls.log";
+  Traced(folder, "new.txt", "trace=" + syscall, log, wrapper);
+  std::map<std::string, int> counts;
+  for (const std::string& line : Lines(log)) {
+    if (line.find(" +++ ") != std::string::npos || line.find(" --- ") != std::string::npos) continue;
+    const std::string pid = line.substr(0, line.find(' '));
+    const int n = ++counts[pid];
+    if (line.find(".aliasconv-") != std::string::npos) return n;
+  }
+  return -1;
+}
+
+class Traces : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::optional<std::string> why = WhyNot({"strace"}, false)) GTEST_SKIP() << *why;
+    if (Shell(".", "strace -o /dev/null true").status != 0) GTEST_SKIP() << "strace cannot trace here";
+    m_work = CurrentTestFolder(ALIASCONV_FAULTS_WORK_DIR);
+    std::error_code error;
+    fs::remove_all(m_work, error);
+    fs::create_directories(m_work);
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::remove_all(m_work, error);
+  }
+  fs::path m_work;
+};
+
+// A success is on the disk: the temporary file is synced before the rename,
+// the folder after it, and nothing follows but the end of the process. Its
+// name is unpredictable, made exclusively, and holds one slash at most.
+TEST_F(Traces, SuccessSurvivesAPowerCut) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& folder)> arrange;
+    std::string newArg;
+    std::string renamedIn;  // the end of the path of the folder of the rename
+    bool needsRoot;
+  } cases[] = {
+      {"created", [](const fs::path&) {}, "new.txt", "/created", false},
+      {"replaced", [](const fs::path& f) { WriteFile(f / "new.txt", "before\r\n"); }, "new.txt",
+       "/replaced", false},
+      {"replaced through a link into another folder",
+       [](const fs::path& f) {
+         fs::create_directories(f / "data");
+         WriteFile(f / "data" / "target.txt", "before\r\n");
+         fs::create_symlink("data/target.txt", f / "new.txt");
+       },
+       "new.txt", "/data", false},
+      {"leftovers of earlier runs at PID 1",
+       [](const fs::path& f) {
+         for (int n = 0; n < 100; ++n) {
+           WriteFile(f / (".new.txt.aliasconv-1-" + std::to_string(n) + ".tmp"), "");
+         }
+       },
+       "new.txt", "/leftovers-of-earlier-runs-at-PID-1", true},
+      {"in the root folder", [](const fs::path&) {}, "/aliasconv-test-new.txt", "/", true},
+  };
+  const std::string oldFile = ManyMembers("staff", 1000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && geteuid() != 0) continue;
+    std::string folderName = c.name;
+    std::replace(folderName.begin(), folderName.end(), ' ', '-');
+    const fs::path folder = m_work / folderName;
+    fs::create_directories(folder);
+    WriteFile(folder / "old.txt", oldFile);
+    c.arrange(folder);
+    const Names wrapper = std::string(c.name).find("PID 1") != std::string::npos
+                              ? Names{"unshare", "--pid", "--fork"}
+                              : Names{};
+    Names temps;
+    for (int run = 0; run < 2; ++run) {
+      const fs::path log = m_work / (folderName + ".log");
+      const ChildOutcome outcome =
+          Traced(folder, c.newArg, "trace=openat,fsync,fdatasync,rename,renameat,renameat2,exit_group",
+                 log, wrapper);
+      EXPECT_EQ(outcome.status, 0) << outcome.errors;
+      const Names lines = Lines(log);
+      // The temporary file: created exclusively, synced, renamed; then the
+      // folder synced.
+      int created = -1, syncedFile = -1, renamed = -1, syncedFolder = -1, ended = -1;
+      std::string temp;
+      for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        const std::string& line = lines[static_cast<std::size_t>(i)];
+        if (created < 0 && line.find("openat(") != std::string::npos &&
+            line.find("O_EXCL") != std::string::npos) {
+          temp = TempNameIn(line);
+          if (!temp.empty()) created = i;
+        }
+        if (!temp.empty() && line.find("fsync(") != std::string::npos &&
+            line.find(temp) != std::string::npos) {
+          syncedFile = i;
+        }
+        if (!temp.empty() && line.find("rename") != std::string::npos &&
+            line.find(temp) != std::string::npos && line.find("= 0") != std::string::npos) {
+          renamed = i;
+        }
+        if (renamed >= 0 && syncedFolder < 0 && line.find("fsync(") != std::string::npos &&
+            line.find(c.renamedIn + ">)") != std::string::npos &&
+            line.ends_with("= 0")) {
+          syncedFolder = i;
+        }
+        if (line.find("exit_group(0)") != std::string::npos) ended = i;
+        EXPECT_EQ(line.find("//"), std::string::npos) << line;
+      }
+      EXPECT_GE(created, 0);
+      EXPECT_GT(syncedFile, created);
+      EXPECT_GT(renamed, syncedFile);
+      EXPECT_GT(syncedFolder, renamed);
+      EXPECT_GT(ended, syncedFolder);
+      temps.push_back(temp);
+      if (HasFailure()) {
+        for (const std::string& line : lines) std::cerr << line << '\n';
+        return;
+      }
+    }
+    EXPECT_NE(temps[0], temps[1]) << "the same temporary name twice";
+    if (c.newArg.front() == '/') fs::remove(c.newArg);
+  }
+}
+
+// Every catchable signal that ends the process, at every step of a
+// replacement: the temporary file is removed, the new file is whole (its
+// former bytes, or the output once renamed), and the process ends by the
+// signal, also as the init of a PID namespace.
+TEST_F(Traces, SignalsAtEveryStepRemoveTheTemporaryFile) {
+  const std::string oldFile = ManyMembers("staff", 1000);
+  const std::string output = Converted(oldFile);
+  const std::string previous = Converted("staff: ann\n");
+  const fs::path folder = m_work;
+  WriteFile(folder / "old.txt", oldFile);
+  const Names steps = {"write", "fchown", "fchmod", "fsync", "renameat"};
+  const struct {
+    const char* name;
+    int number;
+  } signals[] = {{"SIGHUP", SIGHUP},       {"SIGINT", SIGINT},   {"SIGQUIT", SIGQUIT},
+                 {"SIGPIPE", SIGPIPE},     {"SIGALRM", SIGALRM}, {"SIGTERM", SIGTERM},
+                 {"SIGXCPU", SIGXCPU},     {"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2},
+                 {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF}, {"SIGRTMIN+3", SIGRTMIN + 3}};
+  for (const bool init : {false, true}) {
+    if (init && (geteuid() != 0 || Shell(".", "unshare --pid --fork true").status != 0)) {
+      std::cout << "no PID namespace: the rows as init skipped\n";
+      continue;
+    }
+    const Names wrapper = init ? Names{"unshare", "--pid", "--fork"} : Names{};
+    std::map<std::string, int> whenOf;
+    for (const std::string& step : steps) {
+      WriteFile(folder / "new.txt", previous);
+      whenOf[step] = FirstCallOnTemp(folder, step, wrapper);
+      ASSERT_GT(whenOf[step], 0) << step;
+    }
+    for (const auto& s : signals) {
+      for (const std::string& step : steps) {
+        SCOPED_TRACE(std::string(s.name) + " at " + step + (init ? " as PID 1" : ""));
+        const int when = whenOf[step];
+        WriteFile(folder / "new.txt", previous);
+        const std::string expression = "inject=" + step + ":signal=" + std::to_string(s.number) +
+                                       ":when=" + std::to_string(when);
+        const ChildOutcome outcome = Traced(folder, "new.txt", expression, "/dev/null", wrapper);
+        EXPECT_EQ(outcome.status, 128 + s.number) << outcome.errors;
+        EXPECT_EQ(outcome.errors, "");
+        const std::string now = ReadFile(folder / "new.txt");
+        EXPECT_TRUE(now == previous || (step == "renameat" && now == output)) << now.size();
+        EXPECT_EQ(LeftoverTemps(folder), Names());
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+}  // namespace
