@@ -17,15 +17,16 @@
 #include "check/kept_lines.h"
 #include "check/reading_recorder.h"
 #include "common/mbcs.h"
+#include "oldformat/format_bytes.h"
 #include "oldformat/text_mode_input.h"
 #include "table/definition.h"
 
 namespace {
 
-constexpr char kEndOfFile = '\x1A';
+using oldformat::kEndOfFile;
 
 std::string_view TrimmedEnd(std::string_view text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  while (!text.empty() && oldformat::IsBlank(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -51,7 +52,8 @@ class Checker {
         m_recorder(m_lines),
         m_areaSize(sizeBound + 3),
         m_area(new char[m_areaSize]),
-        m_normaliser(m_area.get(), m_areaSize, m_leads, {&m_recorder}),
+        m_normaliser(m_area.get(), m_areaSize, m_leads, settings.scanPath, {&m_recorder},
+                     ReadingRecorder::kCapacity),
         m_input(m_normaliser) {}
 
   /// The next block of the file.

@@ -9,6 +9,7 @@
 
 #include "check/diagnostic.h"
 #include "common/lead_bytes.h"
+#include "oldformat/dropped_run.h"
 
 struct CheckedAlias {
   std::size_t line;  // where its definition begins
@@ -20,6 +21,7 @@ struct CheckedAlias {
 struct CheckSettings {
   bool keepAliases = false;   // FileCheck::aliases
   bool warningTexts = true;   // else warnings are counted with empty texts
+  ScanPath scanPath = BestScanPath();  // where the reader finds runs of dropped bytes
 };
 
 struct FileCheck {

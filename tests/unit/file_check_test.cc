@@ -183,14 +183,16 @@ std::string CommentLines(std::size_t size, std::size_t* lines) {
 // scan path.
 TEST(FileCheck, ReadBlocksChangeNothing) {
   for (const ScanPath path : AvailableScanPaths()) {
-    const ScopedScanPath use(path);
+    CheckSettings settings;
+    settings.scanPath = path;
     for (const CheckCase& c : kCases) {
       const LeadByteSet leads = CodePageLeadBytes(c.codePage);
       for (std::size_t shift = 1; shift <= c.oldFile.size() + 1; ++shift) {
         std::size_t lines = 0;
         const std::string oldFile = CommentLines(kReadBlockSize - shift, &lines) + c.oldFile;
         // The same findings, each on its line after the comments.
-        EXPECT_EQ(Listed(CheckOldBytes(oldFile, leads)), Listed(CheckOldBytes(c.oldFile, leads), lines))
+        EXPECT_EQ(Listed(CheckOldBytes(oldFile, leads, settings)),
+                  Listed(CheckOldBytes(c.oldFile, leads, settings), lines))
             << c.what << " (" << ScanPathName(path) << ") after " << kReadBlockSize - shift
              << " bytes of comments";
       }
