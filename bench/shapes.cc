@@ -218,8 +218,11 @@ std::string MixLine(Shape shape, std::size_t n, Sequence& random) {
           return "\n";
         case 1:
           return BlanksAndTabs(1 + random.Next(6), random) + '\n';
-        case 2:
-          return "#" + std::string(kWords.substr(0, random.Next(12))) + '\n';
+        case 2: {
+          std::string line(1, '#');
+          line += kWords.substr(0, random.Next(12));
+          return line + '\n';
+        }
         default:
           return BlanksAndTabs(random.Next(4), random) + "# " +
                  std::string(kWords.substr(0, random.Next(12))) + '\n';
