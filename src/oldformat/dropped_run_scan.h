@@ -6,6 +6,7 @@
 //   bool OnlyLineFeedsSignsAndBlanks() const;  // line feeds, '#', blanks, tabs
 //   std::uint64_t Events() const;              // line feeds and '#'
 //   ByteClasses Classes() const;
+//   std::uint64_t CarriageReturns() const;
 #pragma once
 
 #include <algorithm>
@@ -27,8 +28,7 @@ constexpr std::size_t kBytewise = 32;
 struct ByteClasses {
   std::uint64_t lineFeed;
   std::uint64_t numberSign;
-  std::uint64_t nonBlank;        // anything but a blank, a tab or a line feed
-  std::uint64_t carriageReturn;  // may be left 0 when there is none
+  std::uint64_t other;  // anything but a line feed, a number sign, a blank or a tab
 };
 
 // Bit p of the result: byte p leaves the reader inside a comment, that is
@@ -52,30 +52,6 @@ inline std::uint64_t CommentAfter(std::uint64_t numberSign, std::uint64_t lineFe
   return inside;
 }
 
-// The bytes that stop a run in the chunk c of valid bytes (next: the byte
-// after it), and the comment state after each byte (the run's comment state
-// at the chunk's start in run.comment).
-template <class Classes>
-std::uint64_t Stops(const Classes& c, std::uint64_t valid, char next, RunStart start,
-                    bool commentBefore, std::uint64_t* after) {
-  *after = CommentAfter(c.numberSign, c.lineFeed, commentBefore);
-  std::uint64_t other = c.nonBlank & ~c.numberSign;
-  if (c.carriageReturn != 0) {
-    const std::uint64_t nextIsLineFeed =
-        next == oldformat::kLineFeed ? std::uint64_t{1} << 63 : 0;
-    other &= ~(c.carriageReturn & ((c.lineFeed >> 1) | nextIsLineFeed));
-  }
-  // Any other byte stops where it is outside a comment, so where it leaves
-  // the reader outside one too.
-  std::uint64_t stops = (other & ~*after) | ~valid;
-  if (!start.lineFeedDrops || start.full) {
-    const std::uint64_t inside = (*after << 1) | (commentBefore ? 1 : 0);
-    const std::uint64_t lineFeedStopsInside = start.lineFeedDrops ? 0 : c.lineFeed;
-    stops |= (c.lineFeed & ~inside) | (lineFeedStopsInside & inside);
-  }
-  return stops;
-}
-
 // The run on from at, which the bytes before it began, a chunk at a time: a
 // function of its own, so that short runs pay for none of its registers.
 template <class Chunk>
@@ -84,42 +60,55 @@ DroppedRun FindChunkedRun(const char* bytes, std::size_t size, std::size_t end, 
   // A pad byte that stops a run outside a comment.
   constexpr char kPad = 'x';
   const bool lineFeedsDrop = start.lineFeedDrops && !start.full;
-  const std::uint64_t all = ~std::uint64_t{0};
   // Whether the last chunk was all line feeds, signs and blanks: a file of
   // comment text seldom has such a chunk, and is spared the test.
   bool plainBefore = true;
-  std::uint64_t after = 0;
   for (; at < end; at += kChunk) {
-    const std::size_t count = std::min(kChunk, end - at);
-    ByteClasses c;
-    char next = at + kChunk < size ? bytes[at + kChunk] : kPad;
-    if (count == kChunk) {
-      // The common kinds of chunk first, with as few masks as they need.
-      const Chunk chunk(bytes + at);
-      if (!chunk.AnyLineFeed() && run.comment) continue;
-      if (lineFeedsDrop && plainBefore && chunk.OnlyLineFeedsSignsAndBlanks()) {
-        // All dropped, whatever the comments; the last line feed or '#'
-        // tells whether a comment goes on.
-        if (const std::uint64_t events = chunk.Events()) {
-          run.comment = bytes[at + 63 - static_cast<std::size_t>(std::countl_zero(events))] ==
-                        oldformat::kNumberSign;
-        }
-        continue;
-      }
-      c = chunk.Classes();
-    } else {
-      char padded[kChunk];
+    const bool whole = end - at >= kChunk;
+    char padded[kChunk];
+    if (!whole) {
       std::memset(padded, kPad, sizeof padded);
       std::memcpy(padded, bytes + at, std::min(kChunk, size - at));
-      c = Chunk(padded).Classes();
-      next = kPad;
     }
-    const std::uint64_t valid = count == kChunk ? all : (std::uint64_t{1} << count) - 1;
-    plainBefore = (c.nonBlank & ~c.numberSign) == 0;
-    const std::uint64_t stops = Stops(c, valid, next, start, run.comment, &after);
+    const Chunk chunk(whole ? bytes + at : padded);
+    // Inside a long comment most chunks hold no line feed at all.
+    if (run.comment && !chunk.AnyLineFeed()) continue;
+    if (lineFeedsDrop && plainBefore && whole && chunk.OnlyLineFeedsSignsAndBlanks()) {
+      // All dropped, whatever the comments; the last line feed or '#'
+      // tells whether a comment goes on.
+      if (const std::uint64_t events = chunk.Events()) {
+        run.comment = bytes[at + 63 - static_cast<std::size_t>(std::countl_zero(events))] ==
+                      oldformat::kNumberSign;
+      }
+      continue;
+    }
+    const ByteClasses c = chunk.Classes();
+    const std::uint64_t valid = whole ? ~std::uint64_t{0} : (std::uint64_t{1} << (end - at)) - 1;
+    const std::uint64_t after = CommentAfter(c.numberSign, c.lineFeed, run.comment);
+    // Any other byte stops where it is outside a comment, so where it leaves
+    // the reader outside one too.
+    std::uint64_t other = c.other;
+    plainBefore = other == 0;
+    std::uint64_t stops = (other & ~after) | ~valid;
+    if (stops != 0) {
+      // Carriage returns are rare, and matter only where a run may stop:
+      // one right before a line feed is dropped with it.
+      if (const std::uint64_t returns = chunk.CarriageReturns()) {
+        const char next = whole && at + kChunk < size ? bytes[at + kChunk] : kPad;
+        const std::uint64_t nextIsLineFeed =
+            next == oldformat::kLineFeed ? std::uint64_t{1} << 63 : 0;
+        other &= ~(returns & ((c.lineFeed >> 1) | nextIsLineFeed));
+        stops = (other & ~after) | ~valid;
+      }
+    }
+    const std::uint64_t inside = (after << 1) | (run.comment ? 1 : 0);
+    if (!lineFeedsDrop) {
+      const std::uint64_t lineFeedStopsInside = start.lineFeedDrops ? 0 : c.lineFeed;
+      stops |= (c.lineFeed & ~inside) | (lineFeedStopsInside & inside);
+    }
     if (stops != 0) {
       const int first = std::countr_zero(stops);
-      run.comment = first == 0 ? run.comment : ((after >> (first - 1)) & 1) != 0;
+      run.comment = ((inside >> first) & 1) != 0;
       run.length = at + static_cast<std::size_t>(first);
       return run;
     }

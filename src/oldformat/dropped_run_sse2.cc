@@ -30,11 +30,7 @@ class Sse2Chunk {
 
   bool OnlyLineFeedsSignsAndBlanks() const {
     __m128i every = _mm_set1_epi8(-1);
-    for (unsigned i = 0; i < 4; ++i) {
-      const __m128i v = Load(i);
-      every = _mm_and_si128(every, _mm_or_si128(_mm_or_si128(Equal(v, kLineFeed), Equal(v, kNumberSign)),
-                                                _mm_or_si128(Equal(v, kBlank), Equal(v, kTab))));
-    }
+    for (unsigned i = 0; i < 4; ++i) every = _mm_and_si128(every, Plain(Load(i)));
     return _mm_movemask_epi8(every) == 0xFFFF;
   }
 
@@ -43,36 +39,39 @@ class Sse2Chunk {
   }
 
   ByteClasses Classes() const {
-    ByteClasses c{0, 0, 0, 0};
-    __m128i anyReturn = _mm_setzero_si128();
+    ByteClasses c{0, 0, 0};
     for (unsigned i = 0; i < 4; ++i) {
       const __m128i v = Load(i);
-      const __m128i lineFeed = Equal(v, kLineFeed);
-      const __m128i blank = _mm_or_si128(_mm_or_si128(Equal(v, kBlank), Equal(v, kTab)), lineFeed);
-      anyReturn = _mm_or_si128(anyReturn, Equal(v, kCarriageReturn));
       const unsigned shift = 16 * i;
+      const __m128i lineFeed = Equal(v, kLineFeed);
       c.lineFeed |= Bits(lineFeed) << shift;
       c.numberSign |= Bits(Equal(v, kNumberSign)) << shift;
-      c.nonBlank |= Bits(blank) << shift;
+      c.other |= Bits(_mm_or_si128(_mm_or_si128(Equal(v, kBlank), Equal(v, kTab)), lineFeed)) << shift;
     }
-    c.nonBlank = ~c.nonBlank;
-    // Carriage returns are rare: their mask only when there are some.
-    if (_mm_movemask_epi8(anyReturn) != 0) {
-      c.carriageReturn = Mask([](__m128i v) { return Equal(v, kCarriageReturn); });
-    }
+    c.other = ~c.other & ~c.numberSign;
     return c;
+  }
+
+  std::uint64_t CarriageReturns() const {
+    __m128i any = _mm_setzero_si128();
+    for (unsigned i = 0; i < 4; ++i) any = _mm_or_si128(any, Equal(Load(i), kCarriageReturn));
+    if (_mm_movemask_epi8(any) == 0) return 0;
+    return Mask([](__m128i v) { return Equal(v, kCarriageReturn); });
   }
 
  private:
   static __m128i Equal(__m128i v, char b) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(b)); }
   static std::uint64_t Bits(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+  // Line feeds, number signs, blanks and tabs.
+  static __m128i Plain(__m128i v) {
+    return _mm_or_si128(_mm_or_si128(Equal(v, kLineFeed), Equal(v, kNumberSign)),
+                        _mm_or_si128(Equal(v, kBlank), Equal(v, kTab)));
+  }
 
   template <class Bytes>
   std::uint64_t Mask(Bytes bytes) const {
     std::uint64_t mask = 0;
-    for (unsigned i = 0; i < 4; ++i) {
-      mask |= Bits(bytes(Load(i))) << (16 * i);
-    }
+    for (unsigned i = 0; i < 4; ++i) mask |= Bits(bytes(Load(i))) << (16 * i);
     return mask;
   }
 

@@ -57,10 +57,7 @@ class WordChunk {
 
   bool OnlyLineFeedsSignsAndBlanks() const {
     std::uint64_t every = kTops;
-    for (const std::uint64_t word : m_words) {
-      every &= BytesEqual(word, kLineFeed) | BytesEqual(word, kNumberSign) |
-               BytesEqual(word, kBlank) | BytesEqual(word, kTab);
-    }
+    for (const std::uint64_t word : m_words) every &= Plain(word);
     return every == kTops;
   }
 
@@ -71,23 +68,29 @@ class WordChunk {
   }
 
   ByteClasses Classes() const {
-    ByteClasses c{0, 0, 0, 0};
+    ByteClasses c{0, 0, 0};
     for (unsigned i = 0; i < 8; ++i) {
       const std::uint64_t word = m_words[i];
-      const std::uint64_t lineFeed = BytesEqual(word, kLineFeed);
       const unsigned shift = 8 * i;
-      c.lineFeed |= std::uint64_t{GatherTopBits(lineFeed)} << shift;
+      c.lineFeed |= std::uint64_t{GatherTopBits(BytesEqual(word, kLineFeed))} << shift;
       c.numberSign |= std::uint64_t{GatherTopBits(BytesEqual(word, kNumberSign))} << shift;
-      c.nonBlank |= std::uint64_t{GatherTopBits(lineFeed | BytesEqual(word, kBlank) |
-                                                BytesEqual(word, kTab))}
-                    << shift;
-      c.carriageReturn |= std::uint64_t{GatherTopBits(BytesEqual(word, kCarriageReturn))} << shift;
+      c.other |= std::uint64_t{GatherTopBits(Plain(word))} << shift;
     }
-    c.nonBlank = ~c.nonBlank;
+    c.other = ~c.other;
     return c;
   }
 
+  std::uint64_t CarriageReturns() const {
+    return Gathered([](std::uint64_t word) { return BytesEqual(word, kCarriageReturn); });
+  }
+
  private:
+  // The top bit of each line feed, number sign, blank and tab of word.
+  static std::uint64_t Plain(std::uint64_t word) {
+    return BytesEqual(word, kLineFeed) | BytesEqual(word, kNumberSign) | BytesEqual(word, kBlank) |
+           BytesEqual(word, kTab);
+  }
+
   template <class Tops>
   std::uint64_t Gathered(Tops tops) const {
     std::uint64_t mask = 0;
