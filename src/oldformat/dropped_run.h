@@ -6,7 +6,7 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <span>
 
 /// The normaliser's state where a run may begin.
 struct RunStart {
@@ -36,7 +36,7 @@ enum class ScanPath {
 };
 
 /// The paths this build has, the portable one first and the fastest last.
-const std::vector<ScanPath>& AvailableScanPaths();
+std::span<const ScanPath> AvailableScanPaths();
 
 /// The fastest path this build has: what a normaliser uses unless told.
 ScanPath BestScanPath();
