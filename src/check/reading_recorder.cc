@@ -1,6 +1,5 @@
 #include "check/reading_recorder.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "check/quoted.h"
@@ -15,6 +14,22 @@ using oldformat::kCarriageReturn;
 using oldformat::kLineFeed;
 using oldformat::kNumberSign;
 using oldformat::kZeroByte;
+
+// Line feeds in bytes, counted in blocks whose count fits in a byte: a loop
+// compilers turn into sixteen bytes a step even at -O2, which std::count's
+// wide counter is not (three instructions a byte).
+std::size_t CountLineFeeds(std::string_view bytes) {
+  constexpr std::size_t kBlock = 240;  // a multiple of 16 below 256
+  std::size_t count = 0;
+  std::size_t at = 0;
+  for (; at + kBlock <= bytes.size(); at += kBlock) {
+    unsigned char inBlock = 0;
+    for (std::size_t i = 0; i < kBlock; ++i) inBlock += bytes[at + i] == kLineFeed;
+    count += inBlock;
+  }
+  for (; at < bytes.size(); ++at) count += bytes[at] == kLineFeed;
+  return count;
+}
 
 // text with a backslash before each blank or tab that no backslash escapes.
 std::string BlanksEscaped(std::string_view text) {
@@ -100,9 +115,9 @@ void ReadingRecorder::SkippedRun(std::string_view run, bool fromComment) {
   if (!fromComment && run.front() == kNumberSign && afterTokenByte && m_tokenLine == m_line) {
     WarnCommentAfterToken();
   }
-  if (const auto lineFeeds = std::count(run.begin(), run.end(), kLineFeed)) {
+  if (const std::size_t lineFeeds = CountLineFeeds(run)) {
     LineFeedDropped();
-    m_line += static_cast<std::size_t>(lineFeeds);
+    m_line += lineFeeds;
     m_column = run.size() - (run.rfind(kLineFeed) + 1);
     m_blankAfterTokenByte = false;
     return;
