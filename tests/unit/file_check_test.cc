@@ -135,6 +135,43 @@ TEST(FileCheck, CapacityOnceWithTheWholeSize) {
   EXPECT_EQ(check.diagnostics[1].line, 2001u);
 }
 
+// With the converter's area full, the next bare line feed runs out of room
+// (a comment's line feed does not), also among dropped lines that the
+// reader passes over many at a time: the checker names its line, on every
+// scan path.
+TEST(FileCheck, CapacityLineAmongDroppedLines) {
+  const std::string full = "a:" + std::string(31996, 'x') + "\n";  // 31,999 bytes stored
+  const struct {
+    std::string after;
+    std::size_t line;
+  } cases[] = {
+      {"\n", 2},
+      {"# c\n   \n", 3},
+      {"# c\r\n#d\r\n\t\r\nb: c\n", 4},
+      {std::string(200, '\n'), 2},
+      {std::string(300, ' ') + "# c\n\t\n", 3},
+      {[] {
+         std::string comments;
+         for (int i = 0; i < 20; ++i) comments += "  # a comment line\n";
+         return comments + "\n";
+       }(),
+       22},
+      {"b: c\n", 2},
+  };
+  for (const ScanPath path : AvailableScanPaths()) {
+    CheckSettings settings;
+    settings.scanPath = path;
+    for (const auto& c : cases) {
+      const FileCheck check = CheckOldBytes(full + c.after, {}, settings);
+      ASSERT_FALSE(check.diagnostics.empty()) << ScanPathName(path);
+      const Diagnostic& capacity = check.diagnostics[0];
+      EXPECT_NE(capacity.text.find("runs out of room"), std::string::npos) << capacity.text;
+      EXPECT_EQ(capacity.line, c.line)
+          << ScanPathName(path) << " after " << testing::PrintToString(c.after.substr(0, 40));
+    }
+  }
+}
+
 // text with every "line N" in it moved by shift.
 std::string LinesMoved(const std::string& text, std::size_t shift) {
   std::string moved;
