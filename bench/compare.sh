@@ -36,7 +36,8 @@ mix_size=${MIX_SIZE:-$((64 * 1024 * 1024))}
 memory_size=$((1024 * 1024 * 1024))
 shapes=(one-line many-aliases escaped-tokens continued cp932)
 mixes=(number-sign-lines empty-lines blank-lines crlf-comments long-comments one-byte-lines
-  alternating backslash-comments cr-comments high-byte-comments cp932-comments comments)
+  alternating backslash-comments cr-comments high-byte-comments cp932-comments short-lines
+  blanks-and-comments comments)
 # Read with no code page: bytes of 0x80 and more are one-byte characters.
 no_code_page=high-byte-comments
 memory_mix=alternating

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/lead_bytes.h"
-#include "oldformat/text_mode_input.h"
+#include "oldformat/normalise_file.h"
 #include "table/alias_table.h"
 
 namespace {
@@ -36,6 +36,8 @@ constexpr ShapeInfo kShapes[] = {
     {Shape::kCarriageReturnComments, "cr-comments"},
     {Shape::kHighByteComments, "high-byte-comments"},
     {Shape::kCodePage932Comments, "cp932-comments"},
+    {Shape::kShortLines, "short-lines"},
+    {Shape::kBlanksAndComments, "blanks-and-comments"},
 };
 
 constexpr std::size_t kTokenKiB = 1024;
@@ -156,6 +158,12 @@ class Sequence {
   std::uint64_t m_state = 12345;
 };
 
+std::string BlanksAndTabs(std::size_t count, Sequence& random) {
+  std::string blanks;
+  for (; count > 0; --count) blanks += random.Next(2) ? ' ' : '\t';
+  return blanks;
+}
+
 // One line of the mix, line feed included.
 std::string MixLine(Shape shape, std::size_t n, Sequence& random) {
   static constexpr std::string_view kWords = "the rota of the night shift is in the shared folder ";
@@ -204,6 +212,24 @@ std::string MixLine(Shape shape, std::size_t n, Sequence& random) {
       for (std::size_t i = random.Next(20); i > 0; --i) line += kKanji[random.Next(kKanji.size())];
       return line + '\n';
     }
+    case Shape::kShortLines:
+      switch (random.Next(4)) {
+        case 0:
+          return "\n";
+        case 1:
+          return BlanksAndTabs(1 + random.Next(6), random) + '\n';
+        case 2: {
+          std::string line(1, '#');
+          line += kWords.substr(0, random.Next(12));
+          return line + '\n';
+        }
+        default:
+          return BlanksAndTabs(random.Next(4), random) + "# " +
+                 std::string(kWords.substr(0, random.Next(12))) + '\n';
+      }
+    case Shape::kBlanksAndComments:
+      if (n % 2 == 0) return BlanksAndTabs(1 + random.Next(8), random) + '\n';
+      return "# " + std::string(kWords.substr(0, 8 + random.Next(24))) + '\n';
     default:
       return "\n";
   }

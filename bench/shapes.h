@@ -28,6 +28,8 @@ enum class Shape {
   kCarriageReturnComments,  // comments holding carriage returns of their own
   kHighByteComments,     // comments of bytes 0x80 to 0xFF, read with no code page
   kCodePage932Comments,  // comments of two-byte characters of code page 932
+  kShortLines,           // short lines of blanks, tabs or a comment, and empty lines, at random
+  kBlanksAndComments,    // a line of blanks and tabs, then a comment line, in turn
 };
 
 /// Every shape, in the order of the tables.

@@ -20,13 +20,14 @@
 #include "check/reading_recorder.h"
 #include "check/told_places.h"
 #include "common/mbcs.h"
+#include "oldformat/format_bytes.h"
 #include "oldformat/text_mode_input.h"
 #include "table/definition.h"
 
 namespace {
 
-constexpr char kEndOfFile = '\x1A';
-constexpr char kLineFeed = '\n';
+using oldformat::kEndOfFile;
+using oldformat::kLineFeed;
 constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
 // The normalised text is kept only from the definition being read on: once
@@ -48,7 +49,7 @@ using Normaliser = BasicTextNormaliser<RecordingObserver>;
 using Input = BasicTextModeInput<Normaliser>;
 
 std::string_view TrimmedEnd(std::string_view text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  while (!text.empty() && oldformat::IsBlank(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -162,7 +163,11 @@ class Checker {
 
   void Restart() {
     m_input.reset();
-    m_normaliser.emplace(m_area.get(), kAreaSize, m_leads, RecordingObserver{&m_recorder});
+    // The converter's capacity lies within the first area, which is never
+    // emptied before it is reached: later areas watch none.
+    const std::size_t watched = m_base == 0 ? ReadingRecorder::kCapacity : kAreaSize;
+    m_normaliser.emplace(m_area.get(), kAreaSize, m_leads, m_settings.scanPath,
+                         RecordingObserver{&m_recorder}, watched);
     m_input.emplace(*m_normaliser);
     m_parsed = 0;
     m_zeroScanned = 0;

@@ -10,6 +10,7 @@
 
 #include "check/diagnostic.h"
 #include "common/lead_bytes.h"
+#include "oldformat/dropped_run.h"
 
 struct CheckedAlias {
   std::size_t line;  // where its definition begins
@@ -29,6 +30,7 @@ struct CheckSettings {
   /// When set, each finding goes here, in the order of lines, as soon as
   /// it is final, instead of into FileCheck::diagnostics.
   std::function<void(const Diagnostic&)> tell;
+  ScanPath scanPath = BestScanPath();  // where the reader finds runs of dropped bytes
 };
 
 struct FileCheck {

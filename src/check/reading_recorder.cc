@@ -4,24 +4,41 @@
 #include <utility>
 
 #include "check/quoted.h"
+#include "oldformat/format_bytes.h"
 
 namespace {
 
-constexpr char kLineFeed = '\n';
-constexpr char kCarriageReturn = '\r';
+using oldformat::IsBlank;
+using oldformat::IsDelimiter;
+using oldformat::kBackslash;
+using oldformat::kCarriageReturn;
+using oldformat::kLineFeed;
+using oldformat::kNumberSign;
+using oldformat::kZeroByte;
 
-bool IsDelimiter(char b) { return b == ',' || b == ':'; }
-
-bool IsBlank(char b) { return b == ' ' || b == '\t'; }
-
+// Line feeds in bytes, counted in blocks whose count fits in a byte: a loop
+// compilers turn into sixteen bytes a step even at -O2, which std::count's
+// wide counter is not (three instructions a byte).
+std::size_t CountLineFeeds(std::string_view bytes) {
+  constexpr std::size_t kBlock = 240;  // a multiple of 16 below 256
+  std::size_t count = 0;
+  std::size_t at = 0;
+  for (; at + kBlock <= bytes.size(); at += kBlock) {
+    unsigned char inBlock = 0;
+    for (std::size_t i = 0; i < kBlock; ++i) inBlock += bytes[at + i] == kLineFeed;
+    count += inBlock;
+  }
+  for (; at < bytes.size(); ++at) count += bytes[at] == kLineFeed;
+  return count;
+}
 
 // text with a backslash before each blank or tab that no backslash escapes.
 std::string BlanksEscaped(std::string_view text) {
   std::string escaped;
   bool afterBackslash = false;
   for (const char c : text) {
-    if (IsBlank(c) && !afterBackslash) escaped += '\\';
-    afterBackslash = c == '\\' && !afterBackslash;
+    if (IsBlank(c) && !afterBackslash) escaped += kBackslash;
+    afterBackslash = c == kBackslash && !afterBackslash;
     escaped += c;
   }
   return escaped;
@@ -40,7 +57,7 @@ void ReadingRecorder::Took(NormaliserRule rule, char b, std::size_t at) {
     } else {
       m_lineOf[at] = static_cast<std::uint32_t>(m_line);
     }
-    if (b == '\0' && m_zeroByteLine != m_line) {
+    if (b == kZeroByte && m_zeroByteLine != m_line) {
       m_zeroByteLine = m_line;
       Error(m_line, "zero byte (0x00) outside a comment: the conversion fails; remove it");
     }
@@ -92,17 +109,16 @@ void ReadingRecorder::Took(NormaliserRule rule, char b, std::size_t at) {
 
 // A run holds blanks, comments and dropped line feeds only: what each of
 // those does in Took, all at once.
-void ReadingRecorder::SkippedRun(std::string_view run, bool fromComment,
-                                 const DroppedRun& summary) {
+void ReadingRecorder::SkippedRun(std::string_view run, bool fromComment) {
   const bool afterTokenByte = m_afterTokenByte;
   m_afterTokenByte = false;
-  if (!fromComment && run.front() == '#' && afterTokenByte && m_tokenLine == m_line) {
+  if (!fromComment && run.front() == kNumberSign && afterTokenByte && m_tokenLine == m_line) {
     WarnCommentAfterToken();
   }
-  if (summary.lineFeeds > 0) {
+  if (const std::size_t lineFeeds = CountLineFeeds(run)) {
     LineFeedDropped();
-    m_line += summary.lineFeeds;
-    m_column = summary.tail;
+    m_line += lineFeeds;
+    m_column = run.size() - (run.rfind(kLineFeed) + 1);
     m_blankAfterTokenByte = false;
     return;
   }
@@ -219,7 +235,7 @@ void ReadingRecorder::StoreDelimiter(NormaliserRule rule, char b) {
   m_lastDelimiter = b;
   m_lastDelimiterLine = m_line;
   m_goesOn = false;
-  if (b == ':' && m_joinedLine == m_line) {
+  if (b == oldformat::kColon && m_joinedLine == m_line) {
     Warn(m_line, Finding::kSwallowedLine, "this line reads like a definition of its own, but it goes on with the definition of " +
                      Quoted(m_definitionName) + " from line " + std::to_string(m_definitionLine) +
                      ", since line " + std::to_string(m_joinedByLine) + " ends in '" +

@@ -10,6 +10,7 @@
 
 #include "check/diagnostic.h"
 #include "check/kept_lines.h"
+#include "oldformat/format_bytes.h"
 #include "oldformat/normaliser.h"
 #include "table/alias_table.h"
 
@@ -21,14 +22,10 @@ class ReadingRecorder {
   explicit ReadingRecorder(const KeptLines& lines) : m_lines(lines) {}
 
   void Took(NormaliserRule rule, char b, std::size_t at);
-  void SkippedRun(std::string_view run, bool fromComment, const DroppedRun& summary);
-  void CheckedCapacity(std::size_t count) {
-    if (count >= kCapacity && m_capacityLine == 0) m_capacityLine = m_line;
-  }
-  /// Until the area has run out, every bare line feed's check must be seen.
-  std::size_t WatchedCapacity() const {
-    return m_capacityLine == 0 ? kCapacity : static_cast<std::size_t>(-1);
-  }
+  void SkippedRun(std::string_view run, bool fromComment);
+  /// The converter's area has run out (kCapacity is the normaliser's
+  /// watched capacity).
+  void ReachedCapacity() { m_capacityLine = m_line; }
 
   /// Line of the old file (from 1) that the stored byte at came from.
   std::size_t LineOf(std::size_t at) const { return m_lineOf[at]; }
@@ -104,13 +101,13 @@ class ReadingRecorder {
   // on into a later line.
   std::size_t m_definitionLine = 0;
   std::string m_definitionName;  // its first token
-  char m_lastDelimiter = ':';
+  char m_lastDelimiter = oldformat::kColon;
   std::size_t m_lastDelimiterLine = 0;
   bool m_goesOn = false;
   // A line the definition went on into that began with a token, until it
   // shows a colon or ends.
   std::size_t m_joinedLine = 0;
-  char m_joinedBy = ':';  // the comma or colon that made it go on, and its line
+  char m_joinedBy = oldformat::kColon;  // the comma or colon that made it go on, and its line
   std::size_t m_joinedByLine = 0;
 
   // The token being stored: its bytes, where it stands, and whether blanks
@@ -127,13 +124,8 @@ class ReadingRecorder {
 /// The observer the checker gives the normaliser: every rule and every
 /// skipped run goes to a recorder.
 struct RecordingObserver {
-  static constexpr bool kSkipsDroppedRuns = true;
-  static constexpr bool kCountsRunLines = true;
   ReadingRecorder* recorder;
   void Took(NormaliserRule rule, char b, std::size_t at) { recorder->Took(rule, b, at); }
-  void SkippedRun(std::string_view run, bool fromComment, const DroppedRun& summary) {
-    recorder->SkippedRun(run, fromComment, summary);
-  }
-  void CheckedCapacity(std::size_t count) { recorder->CheckedCapacity(count); }
-  std::size_t WatchedCapacity() const { return recorder->WatchedCapacity(); }
+  void SkippedRun(std::string_view run, bool fromComment) { recorder->SkippedRun(run, fromComment); }
+  void ReachedCapacity() { recorder->ReachedCapacity(); }
 };

@@ -1,6 +1,6 @@
 #include "check/written_members.h"
 
-#include "oldformat/text_mode_input.h"
+#include "oldformat/normalise_file.h"
 #include "table/split_tokens.h"
 #include "table/string_array.h"
 

@@ -6,22 +6,19 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <span>
 
 /// The normaliser's state where a run may begin.
 struct RunStart {
   bool comment = false;        // inside a comment
   bool lineFeedDrops = false;  // a line feed here ends no definition
   bool full = false;           // a bare line feed would fail the capacity check
-  bool countLines = true;      // the run's lineFeeds and tail are wanted
 };
 
 /// A run of dropped bytes at the start of some bytes.
 struct DroppedRun {
-  std::size_t length = 0;     // bytes in the run
-  std::size_t lineFeeds = 0;  // line feeds in it (when counted)
-  std::size_t tail = 0;       // bytes after its last line feed (all of it when none; when counted)
-  bool comment = false;       // the run ends inside a comment
+  std::size_t length = 0;  // bytes in the run
+  bool comment = false;    // the run ends inside a comment
 };
 
 /// Finds the longest run at the start of bytes[0..size) that the rules drop
@@ -38,29 +35,14 @@ enum class ScanPath {
   kSse2,   // 16-byte vectors, on x86-64
 };
 
-/// The paths this build has, the portable one first.
-const std::vector<ScanPath>& AvailableScanPaths();
+/// The paths this build has, the portable one first and the fastest last.
+std::span<const ScanPath> AvailableScanPaths();
 
-/// The path new normalisers use: the fastest one, unless changed.
-ScanPath CurrentScanPath();
-
-/// Makes new normalisers use path, which must be available.
-void UseScanPath(ScanPath path);
+/// The fastest path this build has: what a normaliser uses unless told.
+ScanPath BestScanPath();
 
 /// The finder of a path this build has.
 DroppedRunFinder FinderFor(ScanPath path);
 
 /// "words" or "sse2".
 const char* ScanPathName(ScanPath path);
-
-/// Switches to a path for a scope, as the tests do to run on each.
-class ScopedScanPath {
- public:
-  explicit ScopedScanPath(ScanPath path) : m_saved(CurrentScanPath()) { UseScanPath(path); }
-  ~ScopedScanPath() { UseScanPath(m_saved); }
-  ScopedScanPath(const ScopedScanPath&) = delete;
-  ScopedScanPath& operator=(const ScopedScanPath&) = delete;
-
- private:
-  ScanPath m_saved;
-};

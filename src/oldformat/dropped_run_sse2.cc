@@ -5,11 +5,17 @@
 #include <cstdint>
 
 #include "oldformat/dropped_run_scan.h"
+#include "oldformat/format_bytes.h"
 #include "oldformat/scan_paths.h"
 
 namespace {
 
 using dropped_run::ByteClasses;
+using oldformat::kBlank;
+using oldformat::kCarriageReturn;
+using oldformat::kLineFeed;
+using oldformat::kNumberSign;
+using oldformat::kTab;
 
 class Sse2Chunk {
  public:
@@ -18,58 +24,54 @@ class Sse2Chunk {
 
   bool AnyLineFeed() const {
     __m128i any = _mm_setzero_si128();
-    for (unsigned i = 0; i < 4; ++i) any = _mm_or_si128(any, Equal(Load(i), '\n'));
+    for (unsigned i = 0; i < 4; ++i) any = _mm_or_si128(any, Equal(Load(i), kLineFeed));
     return _mm_movemask_epi8(any) != 0;
   }
 
   bool OnlyLineFeedsSignsAndBlanks() const {
     __m128i every = _mm_set1_epi8(-1);
-    for (unsigned i = 0; i < 4; ++i) {
-      const __m128i v = Load(i);
-      every = _mm_and_si128(every, _mm_or_si128(_mm_or_si128(Equal(v, '\n'), Equal(v, '#')),
-                                                _mm_or_si128(Equal(v, ' '), Equal(v, '\t'))));
-    }
+    for (unsigned i = 0; i < 4; ++i) every = _mm_and_si128(every, Plain(Load(i)));
     return _mm_movemask_epi8(every) == 0xFFFF;
   }
 
-  std::uint64_t LineFeeds() const {
-    return Mask([](__m128i v) { return Equal(v, '\n'); });
-  }
-
   std::uint64_t Events() const {
-    return Mask([](__m128i v) { return _mm_or_si128(Equal(v, '\n'), Equal(v, '#')); });
+    return Mask([](__m128i v) { return _mm_or_si128(Equal(v, kLineFeed), Equal(v, kNumberSign)); });
   }
 
   ByteClasses Classes() const {
-    ByteClasses c{0, 0, 0, 0};
-    __m128i anyReturn = _mm_setzero_si128();
+    ByteClasses c{0, 0, 0};
     for (unsigned i = 0; i < 4; ++i) {
       const __m128i v = Load(i);
-      const __m128i lineFeed = Equal(v, '\n');
-      const __m128i numberSign = Equal(v, '#');
-      const __m128i plain = _mm_or_si128(_mm_or_si128(lineFeed, numberSign),
-                                         _mm_or_si128(Equal(v, ' '), Equal(v, '\t')));
-      anyReturn = _mm_or_si128(anyReturn, Equal(v, '\r'));
       const unsigned shift = 16 * i;
+      const __m128i lineFeed = Equal(v, kLineFeed);
       c.lineFeed |= Bits(lineFeed) << shift;
-      c.numberSign |= Bits(numberSign) << shift;
-      c.plain |= Bits(plain) << shift;
+      c.numberSign |= Bits(Equal(v, kNumberSign)) << shift;
+      c.other |= Bits(_mm_or_si128(_mm_or_si128(Equal(v, kBlank), Equal(v, kTab)), lineFeed)) << shift;
     }
-    // Carriage returns are rare: their mask only when there are some.
-    if (_mm_movemask_epi8(anyReturn) != 0) c.carriageReturn = Mask([](__m128i v) { return Equal(v, '\r'); });
+    c.other = ~c.other & ~c.numberSign;
     return c;
+  }
+
+  std::uint64_t CarriageReturns() const {
+    __m128i any = _mm_setzero_si128();
+    for (unsigned i = 0; i < 4; ++i) any = _mm_or_si128(any, Equal(Load(i), kCarriageReturn));
+    if (_mm_movemask_epi8(any) == 0) return 0;
+    return Mask([](__m128i v) { return Equal(v, kCarriageReturn); });
   }
 
  private:
   static __m128i Equal(__m128i v, char b) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(b)); }
   static std::uint64_t Bits(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+  // Line feeds, number signs, blanks and tabs.
+  static __m128i Plain(__m128i v) {
+    return _mm_or_si128(_mm_or_si128(Equal(v, kLineFeed), Equal(v, kNumberSign)),
+                        _mm_or_si128(Equal(v, kBlank), Equal(v, kTab)));
+  }
 
   template <class Bytes>
   std::uint64_t Mask(Bytes bytes) const {
     std::uint64_t mask = 0;
-    for (unsigned i = 0; i < 4; ++i) {
-      mask |= Bits(bytes(Load(i))) << (16 * i);
-    }
+    for (unsigned i = 0; i < 4; ++i) mask |= Bits(bytes(Load(i))) << (16 * i);
     return mask;
   }
 

@@ -4,11 +4,17 @@
 #include <cstring>
 
 #include "oldformat/dropped_run_scan.h"
+#include "oldformat/format_bytes.h"
 #include "oldformat/scan_paths.h"
 
 namespace {
 
 using dropped_run::ByteClasses;
+using oldformat::kBlank;
+using oldformat::kCarriageReturn;
+using oldformat::kLineFeed;
+using oldformat::kNumberSign;
+using oldformat::kTab;
 
 constexpr std::uint64_t kOnes = 0x0101010101010101;
 constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
@@ -45,45 +51,46 @@ class WordChunk {
 
   bool AnyLineFeed() const {
     std::uint64_t any = 0;
-    for (const std::uint64_t word : m_words) any |= BytesEqual(word, '\n');
+    for (const std::uint64_t word : m_words) any |= BytesEqual(word, kLineFeed);
     return any != 0;
   }
 
   bool OnlyLineFeedsSignsAndBlanks() const {
     std::uint64_t every = kTops;
-    for (const std::uint64_t word : m_words) {
-      every &= BytesEqual(word, '\n') | BytesEqual(word, '#') | BytesEqual(word, ' ') |
-               BytesEqual(word, '\t');
-    }
+    for (const std::uint64_t word : m_words) every &= Plain(word);
     return every == kTops;
   }
 
-  std::uint64_t LineFeeds() const {
-    return Gathered([](std::uint64_t word) { return BytesEqual(word, '\n'); });
-  }
-
   std::uint64_t Events() const {
-    return Gathered([](std::uint64_t word) { return BytesEqual(word, '\n') | BytesEqual(word, '#'); });
+    return Gathered([](std::uint64_t word) {
+      return BytesEqual(word, kLineFeed) | BytesEqual(word, kNumberSign);
+    });
   }
 
   ByteClasses Classes() const {
-    ByteClasses c{0, 0, 0, 0};
+    ByteClasses c{0, 0, 0};
     for (unsigned i = 0; i < 8; ++i) {
       const std::uint64_t word = m_words[i];
-      const std::uint64_t lineFeed = BytesEqual(word, '\n');
-      const std::uint64_t numberSign = BytesEqual(word, '#');
       const unsigned shift = 8 * i;
-      c.lineFeed |= std::uint64_t{GatherTopBits(lineFeed)} << shift;
-      c.numberSign |= std::uint64_t{GatherTopBits(numberSign)} << shift;
-      c.plain |= std::uint64_t{GatherTopBits(lineFeed | numberSign | BytesEqual(word, ' ') |
-                                             BytesEqual(word, '\t'))}
-                 << shift;
-      c.carriageReturn |= std::uint64_t{GatherTopBits(BytesEqual(word, '\r'))} << shift;
+      c.lineFeed |= std::uint64_t{GatherTopBits(BytesEqual(word, kLineFeed))} << shift;
+      c.numberSign |= std::uint64_t{GatherTopBits(BytesEqual(word, kNumberSign))} << shift;
+      c.other |= std::uint64_t{GatherTopBits(Plain(word))} << shift;
     }
+    c.other = ~c.other;
     return c;
   }
 
+  std::uint64_t CarriageReturns() const {
+    return Gathered([](std::uint64_t word) { return BytesEqual(word, kCarriageReturn); });
+  }
+
  private:
+  // The top bit of each line feed, number sign, blank and tab of word.
+  static std::uint64_t Plain(std::uint64_t word) {
+    return BytesEqual(word, kLineFeed) | BytesEqual(word, kNumberSign) | BytesEqual(word, kBlank) |
+           BytesEqual(word, kTab);
+  }
+
   template <class Tops>
   std::uint64_t Gathered(Tops tops) const {
     std::uint64_t mask = 0;

@@ -14,6 +14,7 @@
 
 #include "common/lead_bytes.h"
 #include "oldformat/dropped_run.h"
+#include "oldformat/format_bytes.h"
 
 /// The rule that took a byte.
 enum class NormaliserRule {
@@ -32,36 +33,37 @@ enum class NormaliserRule {
 
 /// What the converter observes: nothing.
 struct NoObserver {
-  /// The rules may be sped past runs of dropped bytes.
-  static constexpr bool kSkipsDroppedRuns = true;
-  /// SkippedRun needs the line feeds of a run counted.
-  static constexpr bool kCountsRunLines = false;
   /// A byte went through a rule; at is where it was stored, or npos.
   void Took(NormaliserRule, char, std::size_t) {}
   /// The bytes of run were dropped in one go, from inside a comment or not;
   /// only its first byte can be a number sign that begins a comment.
-  void SkippedRun(std::string_view, bool, const DroppedRun&) {}
-  /// The capacity was checked with count bytes stored.
-  void CheckedCapacity(std::size_t) {}
-  /// A skipped run stops before a bare line feed once this many bytes are
-  /// stored, so that the capacity check of that line feed is seen.
-  std::size_t WatchedCapacity() const { return std::numeric_limits<std::size_t>::max(); }
+  void SkippedRun(std::string_view, bool) {}
+  /// A capacity check first found the watched capacity reached.
+  void ReachedCapacity() {}
 };
+
+/// The normaliser's watched capacity when nothing but the area is watched.
+inline constexpr std::size_t kAreaCapacity = std::numeric_limits<std::size_t>::max();
 
 template <class Observer>
 class BasicTextNormaliser {
  public:
   /// Writes into area[0..size); at most size - 1 bytes are ever stored, so
-  /// the terminating zero always fits.
+  /// the terminating zero always fits. Runs of dropped bytes are found on
+  /// path. The first capacity check with watchedCapacity bytes or more
+  /// stored is told to the observer (a checker's area may hold more than
+  /// the converter's): no run is passed over that would hide it.
   BasicTextNormaliser(char* area, std::size_t size, const LeadByteSet& leads,
-                      Observer observer = {})
+                      ScanPath path = BestScanPath(), Observer observer = {},
+                      std::size_t watchedCapacity = kAreaCapacity)
       : m_area(area),
         m_limit(size - 1),
+        m_watched(watchedCapacity < m_limit ? watchedCapacity : m_limit),
         m_leads(leads),
-        m_canSkipDropped(Observer::kSkipsDroppedRuns && !leads.Contains(kBlank) &&
-                         !leads.Contains(kTab) && !leads.Contains(kLineFeed) &&
-                         !leads.Contains(kNumberSign)),
-        m_findRun(FinderFor(CurrentScanPath())),
+        m_canSkipDropped(!leads.Contains(oldformat::kBlank) && !leads.Contains(oldformat::kTab) &&
+                         !leads.Contains(oldformat::kLineFeed) &&
+                         !leads.Contains(oldformat::kNumberSign)),
+        m_findRun(FinderFor(path)),
         m_observer(observer) {}
 
   /// Handles bytes as the text-mode input delivers them. False once the text
@@ -80,32 +82,17 @@ class BasicTextNormaliser {
   std::size_t StoredCount() const { return m_count; }
 
   /// True when a zero byte was stored (one inside a comment never is).
-  bool HoldsZeroByte() const { return std::memchr(m_area, '\0', m_count) != nullptr; }
-
-  Observer& GetObserver() { return m_observer; }
+  bool HoldsZeroByte() const {
+    return std::memchr(m_area, oldformat::kZeroByte, m_count) != nullptr;
+  }
 
  private:
-  static constexpr char kTab = '\t';
-  static constexpr char kLineFeed = '\n';
-  static constexpr char kBlank = ' ';
-  static constexpr char kNumberSign = '#';
-  static constexpr char kComma = ',';
-  static constexpr char kColon = ':';
-  static constexpr char kBackslash = '\\';
   static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
-
-  static bool IsDelimiter(char b) { return b == kComma || b == kColon; }
-  // The bytes a run of dropped input can begin with.
-  static bool MayBeDropped(char b) {
-    return b == kBlank || b == kTab || b == kLineFeed || b == kNumberSign;
-  }
 
   bool Step(char b);
   bool Store(NormaliserRule rule, char b);
-  bool Full() {
-    m_observer.CheckedCapacity(m_count);
-    return m_count >= m_limit;
-  }
+  bool Full() { return m_count >= m_watched && WatchedCapacityReached(); }
+  bool WatchedCapacityReached();
   bool DropsLineFeed() const;
   std::size_t SkipDropped(std::string_view bytes);
   bool Drop(NormaliserRule rule, char b) {
@@ -114,7 +101,8 @@ class BasicTextNormaliser {
   }
 
   char* m_area;
-  std::size_t m_limit;
+  const std::size_t m_limit;
+  std::size_t m_watched;  // the area's limit once the watched capacity is told
   const LeadByteSet& m_leads;
   const bool m_canSkipDropped;
   const DroppedRunFinder m_findRun;
@@ -131,7 +119,7 @@ template <class Observer>
 bool BasicTextNormaliser<Observer>::Feed(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
-    if (m_comment || MayBeDropped(bytes[i])) {
+    if (m_comment || oldformat::MayBeDropped(bytes[i])) {
       i += SkipDropped(bytes.substr(i));
       if (i == bytes.size()) break;
     }
@@ -148,25 +136,19 @@ bool BasicTextNormaliser<Observer>::Feed(std::string_view bytes) {
 // capacity check, the one that ends a comment need not.
 template <class Observer>
 std::size_t BasicTextNormaliser<Observer>::SkipDropped(std::string_view bytes) {
-  if constexpr (!Observer::kSkipsDroppedRuns) {
-    return 0;
-  } else {
-    if (!m_canSkipDropped || m_escape || m_secondByte || bytes.empty()) return 0;
-    const std::size_t watched = m_observer.WatchedCapacity();
-    const RunStart start{m_comment, DropsLineFeed(),
-                         m_count >= (watched < m_limit ? watched : m_limit),
-                         Observer::kCountsRunLines};
-    const DroppedRun run = m_findRun(bytes.data(), bytes.size(), start);
-    if (run.length == 0) return 0;
-    m_comment = run.comment;
-    m_observer.SkippedRun(bytes.substr(0, run.length), start.comment, run);
-    return run.length;
-  }
+  if (!m_canSkipDropped || m_escape || m_secondByte || bytes.empty()) return 0;
+  const RunStart start{m_comment, DropsLineFeed(), m_count >= m_watched};
+  const DroppedRun run = m_findRun(bytes.data(), bytes.size(), start);
+  if (run.length == 0) return 0;
+  m_comment = run.comment;
+  m_observer.SkippedRun(bytes.substr(0, run.length), start.comment);
+  return run.length;
 }
 
 // One byte through the rules, first match wins; the order is the format.
 template <class Observer>
 bool BasicTextNormaliser<Observer>::Step(char b) {
+  using namespace oldformat;
   using Rule = NormaliserRule;
   if (m_comment) {
     if (b != kLineFeed) return true;
@@ -211,13 +193,23 @@ bool BasicTextNormaliser<Observer>::Step(char b) {
   return Store(Rule::kOrdinary, b);
 }
 
+// Past the watched capacity: told once, then only the area's limit counts.
+template <class Observer>
+bool BasicTextNormaliser<Observer>::WatchedCapacityReached() {
+  if (m_watched < m_limit) {
+    m_watched = m_limit;
+    m_observer.ReachedCapacity();
+  }
+  return m_count >= m_limit;
+}
+
 // True when a line feed here would end no definition: nothing stored yet, or
 // the definition goes on (comma, colon) or the line already ended.
 template <class Observer>
 bool BasicTextNormaliser<Observer>::DropsLineFeed() const {
   if (m_count == 0) return true;
   const char last = m_area[m_count - 1];
-  return last == kLineFeed || IsDelimiter(last);
+  return last == oldformat::kLineFeed || oldformat::IsDelimiter(last);
 }
 
 template <class Observer>
@@ -230,11 +222,11 @@ bool BasicTextNormaliser<Observer>::Store(NormaliserRule rule, char b) {
 
 template <class Observer>
 bool BasicTextNormaliser<Observer>::Finish() {
-  if (m_count > 0 && m_area[m_count - 1] != kLineFeed &&
-      !Store(NormaliserRule::kFinalLineFeed, kLineFeed)) {
+  if (m_count > 0 && m_area[m_count - 1] != oldformat::kLineFeed &&
+      !Store(NormaliserRule::kFinalLineFeed, oldformat::kLineFeed)) {
     return false;
   }
-  m_area[m_count] = '\0';
+  m_area[m_count] = oldformat::kZeroByte;
   return true;
 }
 

@@ -7,7 +7,7 @@
 
 #include "common/lead_bytes.h"
 #include "common/report_error.h"
-#include "oldformat/text_mode_input.h"
+#include "oldformat/normalise_file.h"
 #include "table/alias_table.h"
 
 namespace {
@@ -22,6 +22,20 @@ std::FILE* OpenOldFile(const char* path) {
   return file;
 }
 
+// The blocks of an open old file.
+class FileBlocks {
+ public:
+  explicit FileBlocks(std::FILE* file) : m_file(file) {}
+  std::string_view Next() {
+    return {m_block.data(), std::fread(m_block.data(), 1, m_block.size(), m_file)};
+  }
+  bool Failed() const { return std::ferror(m_file) != 0; }
+
+ private:
+  std::FILE* m_file;
+  std::array<char, kReadBlockSize> m_block;
+};
+
 // Reports what keeps the text from loading; 1 when nothing does.
 int ReportNormaliseResult(NormaliseResult result, const char* path) {
   switch (result) {
@@ -30,9 +44,10 @@ int ReportNormaliseResult(NormaliseResult result, const char* path) {
     case NormaliseResult::kOverflow:
       ReportError("alias data buffer overflow");
       return 0;
+    case NormaliseResult::kReadError:
+      ReportError("can't read %s", path);
+      return 0;
     case NormaliseResult::kZeroByte:
-      // It would end the text for the parser, and the aliases after it
-      // would be lost without a word.
       ReportError("zero byte in %s", path);
       return 0;
   }
@@ -47,28 +62,17 @@ int CAliasTable::ReadText(const char* path) {
     ReportError("can't open %s", path);
     return 0;
   }
-  TextNormaliser normaliser(m_text, kTextSize, m_leads);
-  TextModeInput input(normaliser);
-  std::array<char, kReadBlockSize> block;
-  bool fits = true;
-  while (fits && !input.Ended()) {
-    const std::size_t got = std::fread(block.data(), 1, block.size(), file);
-    if (got == 0) break;
-    fits = input.Feed({block.data(), got});
+  TextNormaliser normaliser(m_text, kTextSize, m_leads, m_scanPath);
+  NormaliseResult result;
+  {
+    FileBlocks blocks(file);
+    result = NormaliseWholeFile(blocks, normaliser);
   }
-  const bool readFailed = std::ferror(file) != 0;
   std::fclose(file);
-  if (fits && readFailed) {
-    // A read error must not pass for the end of the file: the aliases after
-    // it would be lost without a word.
-    ReportError("can't read %s", path);
-    return 0;
-  }
-  if (!fits || !input.Finish()) return ReportNormaliseResult(NormaliseResult::kOverflow, path);
-  return ReportNormaliseResult(
-      normaliser.HoldsZeroByte() ? NormaliseResult::kZeroByte : NormaliseResult::kText, path);
+  return ReportNormaliseResult(result, path);
 }
 
 int CAliasTable::ReadTextBytes(std::string_view oldFile, const char* path) {
-  return ReportNormaliseResult(NormaliseOldFile(oldFile, m_text, kTextSize, m_leads), path);
+  return ReportNormaliseResult(NormaliseOldFile(oldFile, m_text, kTextSize, m_leads, m_scanPath),
+                               path);
 }

@@ -1,9 +1,11 @@
 // Any other processor: the portable path only.
 #include "oldformat/scan_paths.h"
 
-const std::vector<ScanPath>& AvailableScanPaths() {
-  static const std::vector<ScanPath> paths{ScanPath::kWords};
-  return paths;
+std::span<const ScanPath> AvailableScanPaths() {
+  // A fixed table: the default path is asked for before a run could report
+  // running out of memory.
+  static constexpr ScanPath kPaths[] = {ScanPath::kWords};
+  return kPaths;
 }
 
 DroppedRunFinder FinderFor(ScanPath) { return FindDroppedRunWords; }

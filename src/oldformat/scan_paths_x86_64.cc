@@ -1,9 +1,11 @@
 // x86-64: the portable path and SSE2.
 #include "oldformat/scan_paths.h"
 
-const std::vector<ScanPath>& AvailableScanPaths() {
-  static const std::vector<ScanPath> paths{ScanPath::kWords, ScanPath::kSse2};
-  return paths;
+std::span<const ScanPath> AvailableScanPaths() {
+  // A fixed table: the default path is asked for before a run could report
+  // running out of memory.
+  static constexpr ScanPath kPaths[] = {ScanPath::kWords, ScanPath::kSse2};
+  return kPaths;
 }
 
 DroppedRunFinder FinderFor(ScanPath path) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "oldformat/format_bytes.h"
 #include "oldformat/normaliser.h"
 
 /// Bytes read from the old file at a time.
@@ -29,10 +30,7 @@ class BasicTextModeInput {
   bool Finish();
 
  private:
-  static constexpr char kLineFeed = '\n';
-  static constexpr char kCarriageReturn = '\r';
-  static constexpr char kEndOfFile = '\x1A';
-  static constexpr std::string_view kLoneCarriageReturn{"\r", 1};
+  static constexpr std::string_view kLoneCarriageReturn{&oldformat::kCarriageReturn, 1};
 
   static std::size_t CarriageReturnToDrop(std::string_view raw, std::size_t start);
 
@@ -46,14 +44,14 @@ using TextModeInput = BasicTextModeInput<TextNormaliser>;
 template <class Normaliser>
 bool BasicTextModeInput<Normaliser>::Feed(std::string_view raw) {
   if (m_ended) return true;
-  if (const void* eof = std::memchr(raw.data(), kEndOfFile, raw.size())) {
+  if (const void* eof = std::memchr(raw.data(), oldformat::kEndOfFile, raw.size())) {
     raw = raw.substr(0, static_cast<std::size_t>(static_cast<const char*>(eof) - raw.data()));
     m_ended = true;
   }
   if (m_pendingCarriageReturn) {
     if (raw.empty() && !m_ended) return true;
     m_pendingCarriageReturn = false;
-    if ((raw.empty() || raw.front() != kLineFeed) && !m_out.Feed(kLoneCarriageReturn)) {
+    if ((raw.empty() || raw.front() != oldformat::kLineFeed) && !m_out.Feed(kLoneCarriageReturn)) {
       return false;
     }
   }
@@ -80,9 +78,9 @@ bool BasicTextModeInput<Normaliser>::Feed(std::string_view raw) {
 template <class Normaliser>
 std::size_t BasicTextModeInput<Normaliser>::CarriageReturnToDrop(std::string_view raw,
                                                                  std::size_t start) {
-  for (std::size_t i = raw.find(kCarriageReturn, start); i != std::string_view::npos;
-       i = raw.find(kCarriageReturn, i + 1)) {
-    if (i + 1 == raw.size() || raw[i + 1] == kLineFeed) return i;
+  for (std::size_t i = raw.find(oldformat::kCarriageReturn, start); i != std::string_view::npos;
+       i = raw.find(oldformat::kCarriageReturn, i + 1)) {
+    if (i + 1 == raw.size() || raw[i + 1] == oldformat::kLineFeed) return i;
   }
   return std::string_view::npos;
 }
@@ -95,21 +93,3 @@ bool BasicTextModeInput<Normaliser>::Finish() {
   }
   return m_out.Finish();
 }
-
-enum class NormaliseResult { kText, kOverflow, kZeroByte };
-
-/// Normalises a whole old file held in memory through normaliser, passing it
-/// on in blocks as a file is read. An overflow anywhere wins over a zero byte.
-template <class Normaliser>
-NormaliseResult NormaliseBlocks(std::string_view oldFile, Normaliser& normaliser) {
-  BasicTextModeInput<Normaliser> input(normaliser);
-  for (std::size_t at = 0; at < oldFile.size() && !input.Ended(); at += kReadBlockSize) {
-    if (!input.Feed(oldFile.substr(at, kReadBlockSize))) return NormaliseResult::kOverflow;
-  }
-  if (!input.Finish()) return NormaliseResult::kOverflow;
-  return normaliser.HoldsZeroByte() ? NormaliseResult::kZeroByte : NormaliseResult::kText;
-}
-
-/// NormaliseBlocks into area[0..size) with the converter's normaliser.
-NormaliseResult NormaliseOldFile(std::string_view oldFile, char* area, std::size_t size,
-                                 const LeadByteSet& leads);

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "common/lead_bytes.h"
+#include "oldformat/dropped_run.h"
 #include "table/string_array.h"
 
 class CAliasTable {
@@ -24,8 +25,10 @@ class CAliasTable {
   static constexpr std::size_t kTextSize = 32000;
 
   /// An empty table that reads and writes two-byte characters by leads (by
-  /// default none: every byte is a character).
-  explicit CAliasTable(const LeadByteSet& leads = {}) : m_leads(leads) {}
+  /// default none: every byte is a character), finding the runs of dropped
+  /// bytes of an old file on scanPath.
+  explicit CAliasTable(const LeadByteSet& leads = {}, ScanPath scanPath = BestScanPath())
+      : m_leads(leads), m_scanPath(scanPath) {}
   virtual ~CAliasTable() = default;
   CAliasTable(const CAliasTable&) = delete;
   CAliasTable& operator=(const CAliasTable&) = delete;
@@ -83,6 +86,7 @@ class CAliasTable {
   static std::size_t QuotedSize(std::string_view token, const LeadByteSet& leads);
 
   LeadByteSet m_leads;
+  ScanPath m_scanPath;
   char m_text[kTextSize];
   CStringArray m_names;
   // Every alias's members end to end: thousands of small aliases then cost

@@ -37,10 +37,10 @@ struct Normalised {
 // address sanitizer sees any byte stored past it; blocks of chunk bytes
 // stand for the reads of a file.
 Normalised Normalise(std::string_view oldFile, std::size_t size, std::size_t chunk,
-                     const LeadByteSet& leads) {
+                     const LeadByteSet& leads, ScanPath path) {
   std::unique_ptr<char[]> area(new char[size]);
   std::memset(area.get(), 0x5A, size);
-  TextNormaliser normaliser(area.get(), size, leads);
+  TextNormaliser normaliser(area.get(), size, leads, path);
   TextModeInput input(normaliser);
   Normalised result;
   bool fits = true;
@@ -136,10 +136,11 @@ void CheckMessage(std::string_view message, const Normalised& whole) {
 
 // The checker reads as the converter does: an error exactly when the
 // conversion fails, and otherwise the aliases, members and text it writes.
-void CheckChecker(std::string_view oldFile, const LeadByteSet& leads, int result,
+void CheckChecker(std::string_view oldFile, const LeadByteSet& leads, ScanPath path, int result,
                   const CAliasTable& table, const Normalised& whole) {
   CheckSettings settings;
   settings.keepAliases = true;
+  settings.scanPath = path;
   const FileCheck check = CheckOldBytes(oldFile, leads, settings);
   FUZZ_CHECK((check.errors > 0) == (result == 0));
   if (!result) return;
@@ -176,19 +177,20 @@ int ConvertCatchingMessages(CAliasTable& table, std::string_view oldFile, std::s
   return result;
 }
 
-// Every property on the scan path in use; the text read as a whole.
-Normalised CheckOnePath(const std::uint8_t* data, std::size_t size) {
+// Every property on one scan path; the text read as a whole.
+Normalised CheckOnePath(const std::uint8_t* data, std::size_t size, ScanPath path) {
   const LeadByteSet leads = fuzz::CodePageLeadBytes(data[0]);
   // The rest of the selector byte sets the read size and a small area, so
   // that blocks and the overflow edge are met by short inputs too.
   const std::size_t chunk = data[0] / fuzz::kCodePageCount + 1;
   const std::string_view oldFile(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  const Normalised whole = Normalise(oldFile, CAliasTable::kTextSize, oldFile.size() + 1, leads);
-  const Normalised inBlocks = Normalise(oldFile, CAliasTable::kTextSize, chunk, leads);
+  const Normalised whole =
+      Normalise(oldFile, CAliasTable::kTextSize, oldFile.size() + 1, leads, path);
+  const Normalised inBlocks = Normalise(oldFile, CAliasTable::kTextSize, chunk, leads, path);
   FUZZ_CHECK(inBlocks.fits == whole.fits);
   FUZZ_CHECK(inBlocks.text == whole.text);
-  const Normalised small = Normalise(oldFile, chunk, chunk, leads);
+  const Normalised small = Normalise(oldFile, chunk, chunk, leads, path);
   if (small.fits) FUZZ_CHECK(whole.fits && small.text == whole.text);
   // The same text as the plain reading of the rules, at both area sizes.
   const fuzz::ReferenceText reference =
@@ -197,11 +199,11 @@ Normalised CheckOnePath(const std::uint8_t* data, std::size_t size) {
   const fuzz::ReferenceText smallReference = fuzz::ReferenceNormalise(oldFile, chunk, leads);
   FUZZ_CHECK(smallReference.fits == small.fits && smallReference.text == small.text);
 
-  auto table = std::make_unique<CAliasTable>(leads);
+  auto table = std::make_unique<CAliasTable>(leads, path);
   std::string newFile;
   std::string message;
   const int result = ConvertCatchingMessages(*table, oldFile, newFile, message);
-  CheckChecker(oldFile, leads, result, *table, whole);
+  CheckChecker(oldFile, leads, path, result, *table, whole);
   if (!result) {
     CheckMessage(message, whole);
     return whole;
@@ -226,8 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       fuzz::CodePageLeadBytes(data[0]));
   std::vector<Normalised> texts;
   for (const ScanPath path : AvailableScanPaths()) {
-    const ScopedScanPath use(path);
-    texts.push_back(CheckOnePath(data, size));
+    texts.push_back(CheckOnePath(data, size, path));
     FUZZ_CHECK(texts.back().fits == texts.front().fits && texts.back().text == texts.front().text);
   }
   return 0;

@@ -14,7 +14,6 @@ namespace {
 DroppedRun ModelRun(std::string_view bytes, RunStart start) {
   DroppedRun run;
   bool comment = start.comment;
-  std::size_t lastLineFeedEnd = 0;
   std::size_t i = 0;
   for (; i < bytes.size(); ++i) {
     const char b = bytes[i];
@@ -24,8 +23,6 @@ DroppedRun ModelRun(std::string_view bytes, RunStart start) {
     if (b == '\n') {
       if (!start.lineFeedDrops || (!comment && start.full)) break;
       comment = false;
-      ++run.lineFeeds;
-      lastLineFeedEnd = i + 1;
     } else if (comment || b == ' ' || b == '\t' || pairedReturn) {
     } else if (b == '#') {
       comment = true;
@@ -34,14 +31,12 @@ DroppedRun ModelRun(std::string_view bytes, RunStart start) {
     }
   }
   run.length = i;
-  run.tail = i - lastLineFeedEnd;
   run.comment = comment;
   return run;
 }
 
 std::string Describe(const DroppedRun& run) {
-  return "length " + std::to_string(run.length) + ", line feeds " + std::to_string(run.lineFeeds) +
-         ", tail " + std::to_string(run.tail) + (run.comment ? ", in a comment" : "");
+  return "length " + std::to_string(run.length) + (run.comment ? ", in a comment" : "");
 }
 
 std::string Describe(RunStart start) {
@@ -55,12 +50,6 @@ void ExpectEveryPathGives(std::string_view bytes, RunStart start, const DroppedR
     EXPECT_EQ(Describe(run), Describe(expected))
         << ScanPathName(path) << " on " << testing::PrintToString(std::string(bytes)) << " from "
         << Describe(start);
-    // Uncounted, the same run.
-    RunStart uncounted = start;
-    uncounted.countLines = false;
-    const DroppedRun same = FinderFor(path)(bytes.data(), bytes.size(), uncounted);
-    EXPECT_EQ(same.length, expected.length) << ScanPathName(path) << " uncounted";
-    EXPECT_EQ(same.comment, expected.comment) << ScanPathName(path) << " uncounted";
   }
 }
 
@@ -78,42 +67,42 @@ constexpr RunStart kOpen{false, false, false};  // a definition is open: line fe
 const std::string k70Blanks(70, ' ');
 
 const RunCase kRunCases[] = {
-    {"", kDrops, {0, 0, 0, false}},
-    {"a", kDrops, {0, 0, 0, false}},
-    {" \t \n\n#\n# x \\\n \t# y\r\n", kDrops, {20, 5, 0, false}},
-    {"#\n#\n#\na:b\n", kDrops, {6, 3, 0, false}},
-    {"  # c\n  a", kDrops, {8, 1, 2, false}},
-    {"  # c", kDrops, {5, 0, 5, true}},
-    {" a", kInComment, {2, 0, 2, true}},
-    {" a\n b", kInComment, {4, 1, 1, false}},
+    {"", kDrops, {0, false}},
+    {"a", kDrops, {0, false}},
+    {" \t \n\n#\n# x \\\n \t# y\r\n", kDrops, {20, false}},
+    {"#\n#\n#\na:b\n", kDrops, {6, false}},
+    {"  # c\n  a", kDrops, {8, false}},
+    {"  # c", kDrops, {5, true}},
+    {" a", kInComment, {2, true}},
+    {" a\n b", kInComment, {4, false}},
     // A bare line feed stops the run once the area is full; a comment's does not.
-    {" \n", kFull, {1, 0, 1, false}},
-    {"#c\n#d\n\n", kFull, {6, 2, 0, false}},
-    {"c\n\n", {true, true, true}, {2, 1, 0, false}},
+    {" \n", kFull, {1, false}},
+    {"#c\n#d\n\n", kFull, {6, false}},
+    {"c\n\n", {true, true, true}, {2, false}},
     // With a definition open every line feed is stored.
-    {"  # c\n", kOpen, {5, 0, 5, true}},
-    {" \t\n", kOpen, {2, 0, 2, false}},
-    {"c\n", {true, false, false}, {1, 0, 1, true}},
+    {"  # c\n", kOpen, {5, true}},
+    {" \t\n", kOpen, {2, false}},
+    {"c\n", {true, false, false}, {1, true}},
     // Carriage returns: dropped before a line feed, a lone one is a byte of
     // its own, one at the end waits for the next block.
-    {"\r\n\r\n", kDrops, {4, 2, 0, false}},
-    {"\r\r\n", kDrops, {0, 0, 0, false}},
-    {"#\r\r\n", kDrops, {4, 1, 0, false}},
-    {" \r", kDrops, {1, 0, 1, false}},
-    {"#\r", kDrops, {1, 0, 1, true}},
-    {" \r\n", kOpen, {2, 0, 2, false}},
+    {"\r\n\r\n", kDrops, {4, false}},
+    {"\r\r\n", kDrops, {0, false}},
+    {"#\r\r\n", kDrops, {4, false}},
+    {" \r", kDrops, {1, false}},
+    {"#\r", kDrops, {1, true}},
+    {" \r\n", kOpen, {2, false}},
     // Bytes of 0x80 and more, zero bytes and 0x1A inside comments.
-    {"# \x95\x5C\xFF\0\x1A\n"s, kDrops, {8, 1, 0, false}},
-    {"\x95#\n", kDrops, {0, 0, 0, false}},
-    {"\0"s, kDrops, {0, 0, 0, false}},
+    {"# \x95\x5C\xFF\0\x1A\n"s, kDrops, {8, false}},
+    {"\x95#\n", kDrops, {0, false}},
+    {"\0"s, kDrops, {0, false}},
     // Across the 64-byte chunks.
-    {k70Blanks + "x", kDrops, {70, 0, 70, false}},
-    {"#" + std::string(62, 'c') + "\r\n" + k70Blanks + "\n", kDrops, {136, 2, 0, false}},
-    {std::string(63, ' ') + "\r\n", kDrops, {65, 1, 0, false}},
-    {std::string(63, ' ') + "\r", kDrops, {63, 0, 63, false}},
-    {std::string(63, ' ') + "\rx", kDrops, {63, 0, 63, false}},
-    {"#" + std::string(200, 'c'), kDrops, {201, 0, 201, true}},
-    {"#" + std::string(200, 'c') + "\n\n" + std::string(10, 'c'), kDrops, {203, 2, 0, false}},
+    {k70Blanks + "x", kDrops, {70, false}},
+    {"#" + std::string(62, 'c') + "\r\n" + k70Blanks + "\n", kDrops, {136, false}},
+    {std::string(63, ' ') + "\r\n", kDrops, {65, false}},
+    {std::string(63, ' ') + "\r", kDrops, {63, false}},
+    {std::string(63, ' ') + "\rx", kDrops, {63, false}},
+    {"#" + std::string(200, 'c'), kDrops, {201, true}},
+    {"#" + std::string(200, 'c') + "\n\n" + std::string(10, 'c'), kDrops, {203, false}},
 };
 
 TEST(DroppedRun, Table) {
@@ -189,12 +178,8 @@ TEST(DroppedRun, EveryByteValueAtEveryPlace) {
 }
 
 TEST(DroppedRun, TheFastestPathIsTheDefault) {
-  EXPECT_EQ(CurrentScanPath(), AvailableScanPaths().back());
-  {
-    ScopedScanPath words(ScanPath::kWords);
-    EXPECT_EQ(CurrentScanPath(), ScanPath::kWords);
-  }
-  EXPECT_EQ(CurrentScanPath(), AvailableScanPaths().back());
+  EXPECT_EQ(BestScanPath(), AvailableScanPaths().back());
+  EXPECT_EQ(AvailableScanPaths().front(), ScanPath::kWords);
 }
 
 }  // namespace

@@ -269,6 +269,43 @@ TEST(FileCheck, EndlessDefinitionEndsTheCheck) {
   }
 }
 
+// With the converter's area full, the next bare line feed runs out of room
+// (a comment's line feed does not), also among dropped lines that the
+// reader passes over many at a time: the checker names its line, on every
+// scan path.
+TEST(FileCheck, CapacityLineAmongDroppedLines) {
+  const std::string full = "a:" + std::string(31996, 'x') + "\n";  // 31,999 bytes stored
+  const struct {
+    std::string after;
+    std::size_t line;
+  } cases[] = {
+      {"\n", 2},
+      {"# c\n   \n", 3},
+      {"# c\r\n#d\r\n\t\r\nb: c\n", 4},
+      {std::string(200, '\n'), 2},
+      {std::string(300, ' ') + "# c\n\t\n", 3},
+      {[] {
+         std::string comments;
+         for (int i = 0; i < 20; ++i) comments += "  # a comment line\n";
+         return comments + "\n";
+       }(),
+       22},
+      {"b: c\n", 2},
+  };
+  for (const ScanPath path : AvailableScanPaths()) {
+    CheckSettings settings;
+    settings.scanPath = path;
+    for (const auto& c : cases) {
+      const FileCheck check = CheckOldBytes(full + c.after, {}, settings);
+      ASSERT_FALSE(check.diagnostics.empty()) << ScanPathName(path);
+      const Diagnostic& capacity = check.diagnostics[0];
+      EXPECT_NE(capacity.text.find("runs out of room"), std::string::npos) << capacity.text;
+      EXPECT_EQ(capacity.line, c.line)
+          << ScanPathName(path) << " after " << testing::PrintToString(c.after.substr(0, 40));
+    }
+  }
+}
+
 // text with every "line N" in it moved by shift.
 std::string LinesMoved(const std::string& text, std::size_t shift) {
   std::string moved;
@@ -317,14 +354,16 @@ std::string CommentLines(std::size_t size, std::size_t* lines) {
 // scan path.
 TEST(FileCheck, ReadBlocksChangeNothing) {
   for (const ScanPath path : AvailableScanPaths()) {
-    const ScopedScanPath use(path);
+    CheckSettings settings;
+    settings.scanPath = path;
     for (const CheckCase& c : kCases) {
       const LeadByteSet leads = CodePageLeadBytes(c.codePage);
       for (std::size_t shift = 1; shift <= c.oldFile.size() + 1; ++shift) {
         std::size_t lines = 0;
         const std::string oldFile = CommentLines(kReadBlockSize - shift, &lines) + c.oldFile;
         // The same findings, each on its line after the comments.
-        EXPECT_EQ(Listed(CheckOldBytes(oldFile, leads)), Listed(CheckOldBytes(c.oldFile, leads), lines))
+        EXPECT_EQ(Listed(CheckOldBytes(oldFile, leads, settings)),
+                  Listed(CheckOldBytes(c.oldFile, leads, settings), lines))
             << c.what << " (" << ScanPathName(path) << ") after " << kReadBlockSize - shift
              << " bytes of comments";
       }

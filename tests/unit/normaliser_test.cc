@@ -9,6 +9,7 @@
 #include "common/lead_bytes.h"
 #include "fuzz/reference_normaliser.h"
 #include "oldformat/dropped_run.h"
+#include "oldformat/normalise_file.h"
 #include "oldformat/text_mode_input.h"
 
 using namespace std::string_literals;
@@ -31,10 +32,10 @@ struct Area {
 };
 
 // The normalised text up to its zero byte, or "<overflow>".
-std::string Normalise(const std::vector<std::string_view>& blocks, Area& area,
-                      unsigned codePage = 0, std::size_t areaSize = kAreaSize) {
+std::string NormaliseOn(ScanPath path, const std::vector<std::string_view>& blocks, Area& area,
+                        unsigned codePage, std::size_t areaSize) {
   const LeadByteSet leads = CodePageLeadBytes(codePage);
-  TextNormaliser normaliser(area.bytes.data(), areaSize, leads);
+  TextNormaliser normaliser(area.bytes.data(), areaSize, leads, path);
   TextModeInput input(normaliser);
   for (std::string_view block : blocks) {
     if (!input.Feed(block)) return "<overflow>";
@@ -43,10 +44,6 @@ std::string Normalise(const std::vector<std::string_view>& blocks, Area& area,
   return std::string(area.bytes.data(), normaliser.StoredCount());
 }
 
-std::string Normalise(std::string_view oldFile, unsigned codePage = 0) {
-  Area area;
-  return Normalise({oldFile}, area, codePage);
-}
 
 struct NormaliseCase {
   unsigned codePage;
@@ -124,8 +121,15 @@ const NormaliseCase kCases[] = {
 
 // Every test runs on each scan path of the build.
 class Normaliser : public testing::TestWithParam<ScanPath> {
- private:
-  ScopedScanPath m_path{GetParam()};
+ protected:
+  std::string Normalise(const std::vector<std::string_view>& blocks, Area& area,
+                        unsigned codePage = 0, std::size_t areaSize = kAreaSize) const {
+    return NormaliseOn(GetParam(), blocks, area, codePage, areaSize);
+  }
+  std::string Normalise(std::string_view oldFile, unsigned codePage = 0) const {
+    Area area;
+    return Normalise({oldFile}, area, codePage);
+  }
 };
 
 TEST_P(Normaliser, Table) {
@@ -220,7 +224,7 @@ TEST_P(Normaliser, ReadBlockEdges) {
           fuzz::ReferenceNormalise(oldFile, kAreaSize, CodePageLeadBytes(0));
       std::vector<char> area(kAreaSize);
       const NormaliseResult result =
-          NormaliseOldFile(oldFile, area.data(), area.size(), CodePageLeadBytes(0));
+          NormaliseOldFile(oldFile, area.data(), area.size(), CodePageLeadBytes(0), GetParam());
       ASSERT_TRUE(reference.fits);
       EXPECT_EQ(result, NormaliseResult::kText);
       EXPECT_EQ(std::string(area.data()), reference.text)
