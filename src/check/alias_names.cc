@@ -18,9 +18,11 @@ std::optional<std::string> AliasNames::Add(std::string_view name, std::size_t li
   const auto [first, isNew] = m_firstLines.emplace(std::string(name), line);
   if (!isNew) {
     return "the alias " + Quoted(name) + " is defined again (first on line " +
-           std::to_string(first->second) + "): the new file holds both; merge them into one definition";
+           std::to_string(first->second) +
+           "): the new file holds both; merge them into one definition";
   }
-  const auto [folded, isNewFolded] = m_folded.emplace(Folded(name), std::make_pair(std::string(name), line));
+  const auto [folded, isNewFolded] =
+      m_folded.emplace(Folded(name), std::make_pair(std::string(name), line));
   if (isNewFolded) return std::nullopt;
   return "the alias " + Quoted(name) + " differs from " + Quoted(folded->second.first) + " (line " +
          std::to_string(folded->second.second) +

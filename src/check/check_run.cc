@@ -79,11 +79,12 @@ bool CheckAndReport(std::FILE* out, const char* path, const LeadByteSet& leads,
   }
   if (passes) {
     // The warnings are counted even where -q does not show them.
-    Write(out, file + ": " + Counted(check.aliasCount, "alias", "aliases") + ", " +
-                   Counted(check.memberCount, "member", "members") + ", " +
-                   std::to_string(check.textBytes) + " of 31999 bytes" +
-                   (check.warnings > 0 ? ", " + Counted(check.warnings, "warning", "warnings") : "") +
-                   '\n');
+    Write(out,
+          file + ": " + Counted(check.aliasCount, "alias", "aliases") + ", " +
+              Counted(check.memberCount, "member", "members") + ", " +
+              std::to_string(check.textBytes) + " of 31999 bytes" +
+              (check.warnings > 0 ? ", " + Counted(check.warnings, "warning", "warnings") : "") +
+              '\n');
   } else {
     Write(out, file + ": " + Counted(check.errors, "error", "errors") + ", " +
                    Counted(check.warnings, "warning", "warnings") + '\n');
@@ -101,12 +102,13 @@ bool WriteFailed(std::FILE* out, std::FILE* err) {
 
 }  // namespace
 
-int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLeads,
-                  std::FILE* out, std::FILE* err) {
+int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLeads, std::FILE* out,
+                  std::FILE* err) {
   std::string problem;
   const std::optional<CheckOptions> options = ParseCheckOptions(argc, argv, &problem);
   if (!options) {
-    Write(err, std::string(kProgram) + ": " + problem + "\nTry 'aliascheck --help' for more information.\n");
+    Write(err, std::string(kProgram) + ": " + problem +
+                   "\nTry 'aliascheck --help' for more information.\n");
     return 2;
   }
   if (options->help) {

@@ -33,6 +33,6 @@ struct Diagnostic {
   Kind kind;
   std::string text;
   Finding finding = Finding::kOther;
-  std::size_t column = 0;   // of what it names on the line, from 0
+  std::size_t column = 0;                 // of what it names on the line, from 0
   std::optional<Fix> fix = std::nullopt;  // set only when it was checked to work
 };

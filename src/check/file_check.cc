@@ -68,9 +68,11 @@ std::size_t LoneLeadByteAtEnd(std::string_view line, const LeadByteSet& leads) {
 // (its first byte after blanks is none that could join it to the one before
 // or leave it out), just after a line feed; npos when none does.
 std::size_t DefinitionStart(std::string_view raw, const LeadByteSet& leads) {
-  for (std::size_t at = raw.find(kLineFeed); at != std::string_view::npos; at = raw.find(kLineFeed, at + 1)) {
+  for (std::size_t at = raw.find(kLineFeed); at != std::string_view::npos;
+       at = raw.find(kLineFeed, at + 1)) {
     std::size_t first = at + 1;
-    while (first < raw.size() && (raw[first] == ' ' || raw[first] == '\t') && !leads.Contains(raw[first])) {
+    while (first < raw.size() && (raw[first] == ' ' || raw[first] == '\t') &&
+           !leads.Contains(raw[first])) {
       ++first;
     }
     if (first == raw.size()) return std::string_view::npos;
@@ -192,11 +194,13 @@ class Checker {
     CheckZeroByte();
     if (m_stopped) return;
     Parse(false);
-    std::size_t before = Stored() > m_parsed ? m_recorder.LineOf(m_parsed) : m_recorder.CurrentLine();
+    std::size_t before =
+        Stored() > m_parsed ? m_recorder.LineOf(m_parsed) : m_recorder.CurrentLine();
     // The definition before stays quotable: an indented line may go on with it.
     if (m_lastDefinition.second != 0) before = std::min(before, m_lastDefinition.first);
     // The capacity error is told with the size it needs, once that is known.
-    if (!m_capacityTold && m_recorder.CapacityLine() != 0) before = std::min(before, m_recorder.CapacityLine());
+    if (!m_capacityTold && m_recorder.CapacityLine() != 0)
+      before = std::min(before, m_recorder.CapacityLine());
     CheckErrorCount();
     if (!m_stopped) Tell(before);
   }
@@ -247,7 +251,8 @@ class Checker {
     CStringArray tokens;
     while (m_parsed < text.size()) {
       const std::size_t end = text.find(kLineFeed, m_parsed);
-      if (end == std::string_view::npos || (!final && end + 1 == text.size()) || end >= before) return;
+      if (end == std::string_view::npos || (!final && end + 1 == text.size()) || end >= before)
+        return;
       ParseLine(text, m_parsed, end, tokens);
       m_parsed = end + 1;
     }
@@ -273,7 +278,8 @@ class Checker {
 
   // The source lines first to last as kept (a line of nothing but a comment
   // is not); false when one of them is kept only in part.
-  bool SourceLines(std::size_t first, std::size_t last, std::vector<std::string_view>* lines) const {
+  bool SourceLines(std::size_t first, std::size_t last,
+                   std::vector<std::string_view>* lines) const {
     for (std::size_t n = first; n <= last; ++n) {
       if (m_lines.Cut(n)) return false;
       lines->push_back(m_lines.Line(n));
@@ -292,12 +298,14 @@ class Checker {
         return FixWorks(lines, at, fix, finding, m_leads);
       };
     }
-    for (Diagnostic& d : MemberFindings(firstLine, lines, name, m_leads, swallowed, fixWorks, m_told.Members())) {
+    for (Diagnostic& d :
+         MemberFindings(firstLine, lines, name, m_leads, swallowed, fixWorks, m_told.Members())) {
       AddWarning(std::move(d));
     }
   }
 
-  void AddAlias(std::size_t line, std::size_t at, std::string_view text, const CStringArray& tokens) {
+  void AddAlias(std::size_t line, std::size_t at, std::string_view text,
+                const CStringArray& tokens) {
     ++m_result.aliasCount;
     m_result.memberCount += tokens.size() - 1;
     const std::string_view name = text.substr(CharSpanIn(text, ":,", m_leads), tokens[0].size());
@@ -319,11 +327,14 @@ class Checker {
     const std::string_view source = m_lines.Line(firstLine);
     std::string text = Quoted(TrimmedEnd(source));
     if (m_lines.Cut(firstLine)) text += " (cut here)";
-    if (lastLine != firstLine) text += " (the definition runs to line " + std::to_string(lastLine) + ")";
+    if (lastLine != firstLine)
+      text += " (the definition runs to line " + std::to_string(lastLine) + ")";
     if (verdict == Definition::kNoColon) {
       Diagnostic d{firstLine, Diagnostic::Kind::kError,
-                   "definition without ':': " + text + " reads as " + Quoted(line.substr(0, KeptLines::kLongest))};
-      if (!source.empty() && (source[0] == ' ' || source[0] == '\t') && m_lastDefinition.second != 0) {
+                   "definition without ':': " + text + " reads as " +
+                       Quoted(line.substr(0, KeptLines::kLongest))};
+      if (!source.empty() && (source[0] == ' ' || source[0] == '\t') &&
+          m_lastDefinition.second != 0) {
         AdviseOnIndentedLine(firstLine, lastLine, source, d);
       } else {
         d.text += "; put ':' after the name";
@@ -343,9 +354,10 @@ class Checker {
                             Diagnostic& d) {
     const std::size_t defLast = m_lastDefinition.second;
     d.finding = Finding::kIndentedLine;
-    d.text += "; an indented line goes on with the definition above only after a line that ends in "
-              "','; if it lists more members, end line " +
-              std::to_string(defLast) + " with ','";
+    d.text +=
+        "; an indented line goes on with the definition above only after a line that ends in "
+        "','; if it lists more members, end line " +
+        std::to_string(defLast) + " with ','";
     std::vector<std::string_view> lines;
     if (!m_settings.checkFixes || !SourceLines(m_lastDefinition.first, lastLine, &lines)) return;
     const std::size_t indent = source.find_first_not_of(" \t");
@@ -362,9 +374,9 @@ class Checker {
     const std::size_t at = LoneLeadByteAtEnd(line, m_leads);
     if (at == std::string_view::npos) return;
     const std::string byte = Hex(static_cast<unsigned char>(line[at]));
-    const bool kept = !tokens.empty() && tokens[tokens.size() - 1].size() > 1 &&
-                      line.substr(line.size() - tokens[tokens.size() - 1].size()) ==
-                          tokens[tokens.size() - 1];
+    const bool kept =
+        !tokens.empty() && tokens[tokens.size() - 1].size() > 1 &&
+        line.substr(line.size() - tokens[tokens.size() - 1].size()) == tokens[tokens.size() - 1];
     const std::string_view last = tokens.empty() ? std::string_view() : tokens[tokens.size() - 1];
     AddWarning({m_recorder.LineOf(start + at), Diagnostic::Kind::kWarning,
                 kept ? Quoted(last.substr(0, last.size() - 1)) + " ends in the lead byte " + byte +
@@ -394,11 +406,12 @@ class Checker {
     const std::size_t size = m_base + Stored();
     // Past where the check stopped, but the reason the conversion fails.
     if (m_stopped && line > m_stopLine) m_stopLine = line;
-    m_pending.push_back({line, Diagnostic::Kind::kError,
-                         "the text runs out of room here: it needs " +
-                             std::string(atEnd && !m_stopped ? "" : "more than ") + std::to_string(size) +
-                             " bytes once normalised, and only " + std::to_string(ReadingRecorder::kCapacity) +
-                             " fit (\"alias data buffer overflow\"); split the file or shorten it"});
+    m_pending.push_back(
+        {line, Diagnostic::Kind::kError,
+         "the text runs out of room here: it needs " +
+             std::string(atEnd && !m_stopped ? "" : "more than ") + std::to_string(size) +
+             " bytes once normalised, and only " + std::to_string(ReadingRecorder::kCapacity) +
+             " fit (\"alias data buffer overflow\"); split the file or shorten it"});
   }
 
   // Only a line that a byte was stored from can hold such a pair: with no
@@ -410,8 +423,8 @@ class Checker {
       if (n >= before) break;
       const std::string_view line = whole.substr(0, whole.find(kEndOfFile));
       std::vector<std::size_t> secondBytes;
-      std::optional<Diagnostic> d = CodePageFinding(line, n, [&]() -> const CodePageEvidence& { return Evidence(); },
-                                                    &secondBytes);
+      std::optional<Diagnostic> d = CodePageFinding(
+          line, n, [&]() -> const CodePageEvidence& { return Evidence(); }, &secondBytes);
       if (!d) continue;
       for (const std::size_t at : secondBytes) m_told.AddCodePagePair(n, at);
       AddWarning(std::move(*d));
@@ -497,8 +510,9 @@ class Checker {
   // The lines of the definition that line belongs to, as far as it is
   // parsed; {0, 0} when unknown.
   std::pair<std::size_t, std::size_t> DefinitionAround(std::size_t line) const {
-    const auto it = std::lower_bound(m_spans.begin(), m_spans.end(), line,
-                                     [](const auto& span, std::size_t n) { return span.second < n; });
+    const auto it =
+        std::lower_bound(m_spans.begin(), m_spans.end(), line,
+                         [](const auto& span, std::size_t n) { return span.second < n; });
     if (it == m_spans.end() || it->first > line) return {0, 0};
     return *it;
   }
@@ -532,7 +546,8 @@ class Checker {
   std::vector<Diagnostic> m_pending;
   ToldPlaces m_told;
   std::pair<std::size_t, std::size_t> m_lastDefinition{0, 0};
-  std::deque<std::pair<std::size_t, std::size_t>> m_spans;  // lines of the definitions parsed, not yet told
+  std::deque<std::pair<std::size_t, std::size_t>>
+      m_spans;  // lines of the definitions parsed, not yet told
   Diagnostic m_stopNote{0, Diagnostic::Kind::kNote, {}};
   AliasNames m_names;
   std::size_t m_untoldWarnings = 0;
@@ -596,7 +611,8 @@ CodePageEvidence EvidenceOfFile(const char* path) {
 FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSettings& settings) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
-    return WholeFileError("can't open: " + std::error_code(EISDIR, std::generic_category()).message());
+    return WholeFileError("can't open: " +
+                          std::error_code(EISDIR, std::generic_category()).message());
   }
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return WholeFileError(std::string("can't open: ") + std::strerror(errno));
@@ -606,8 +622,9 @@ FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSe
   std::setvbuf(file, nullptr, _IONBF, 0);
   // A pipe or device is read once: the code pages it shows are those seen so far.
   Checker checker(leads, settings,
-                  regular ? std::function<CodePageEvidence()>([path] { return EvidenceOfFile(path); })
-                          : std::function<CodePageEvidence()>());
+                  regular
+                      ? std::function<CodePageEvidence()>([path] { return EvidenceOfFile(path); })
+                      : std::function<CodePageEvidence()>());
   std::vector<char> block(kReadBlockSize);
   std::size_t got = 0;
   while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {

@@ -23,10 +23,10 @@ constexpr std::size_t kDefaultMaxErrors = 100;
 
 /// How much a check keeps beyond its counts, and where its findings go.
 struct CheckSettings {
-  bool keepAliases = false;   // FileCheck::aliases
-  bool warningTexts = true;   // else warnings are only counted
+  bool keepAliases = false;                   // FileCheck::aliases
+  bool warningTexts = true;                   // else warnings are only counted
   std::size_t maxErrors = kDefaultMaxErrors;  // 0 for no limit
-  bool checkFixes = true;     // else no fix is offered
+  bool checkFixes = true;                     // else no fix is offered
   /// When set, each finding goes here, in the order of lines, as soon as
   /// it is final, instead of into FileCheck::diagnostics.
   std::function<void(const Diagnostic&)> tell;

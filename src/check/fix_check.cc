@@ -37,7 +37,8 @@ bool FixWorks(const std::vector<std::string_view>& lines, std::size_t at, const 
     }
   }
   for (const WrittenMember& member : WrittenMembers(fixed, leads)) {
-    if (member.line != at || member.column > last || member.column + member.text.size() <= first) continue;
+    if (member.line != at || member.column > last || member.column + member.text.size() <= first)
+      continue;
     if (ConvertedPieces(member.text, leads).size() != 1) return false;
   }
   return true;
