@@ -25,6 +25,7 @@
 
 #include "driver/convert_bytes.h"
 #include "support/child_process.h"
+#include "support/conversions.h"
 #include "support/file_bytes.h"
 #include "support/test_folder.h"
 #include "table/alias_table.h"
@@ -37,19 +38,6 @@ using Names = std::vector<std::string>;
 
 constexpr int kNobody = 65534;
 constexpr int kStranger = 1234;  // a user with no account
-
-std::string ManyMembers(const std::string& alias, int count) {
-  std::string text = alias + ":m";
-  for (int i = 1; i < count; ++i) text += ",m";
-  return text + "\n";
-}
-
-std::string Converted(const std::string& oldFile) {
-  auto table = std::make_unique<CAliasTable>();
-  std::string newFile;
-  EXPECT_EQ(ConvertBytes(*table, oldFile, "old.txt", newFile), 1);
-  return newFile;
-}
 
 // The program's temporary files in folder.
 Names LeftoverTemps(const fs::path& folder) {

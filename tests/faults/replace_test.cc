@@ -30,6 +30,7 @@
 #include "common/lead_bytes.h"
 #include "driver/convert_bytes.h"
 #include "support/child_process.h"
+#include "support/conversions.h"
 #include "support/file_bytes.h"
 #include "support/test_folder.h"
 #include "table/alias_table.h"
@@ -62,21 +63,6 @@ struct Injection {
   bool everyCallFails;  // each injected call must fail the run
   std::string mustSay;  // what some injected run must say, if anything
 };
-
-// One alias with count members: each costs about 20 bytes of output, so a
-// few KiB of old file are several 16 KiB write blocks of new file.
-std::string ManyMembers(const std::string& alias, int count) {
-  std::string text = alias + ":m";
-  for (int i = 1; i < count; ++i) text += ",m";
-  return text + "\n";
-}
-
-std::string Converted(const std::string& oldFile) {
-  auto table = std::make_unique<CAliasTable>();
-  std::string newFile;
-  EXPECT_EQ(ConvertBytes(*table, oldFile, "old.txt", newFile), 1);
-  return newFile;
-}
 
 // Bytes compared without printing kilobytes of them: the sizes, and where
 // they first differ.
