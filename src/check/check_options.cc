@@ -50,6 +50,19 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
       options.quiet = true;
     } else if (arg == "--list") {
       options.list = true;
+    } else if (arg == "--no-source") {
+      options.source = false;
+    } else if (arg == "--verbose") {
+      options.verbose = true;
+    } else if (arg == "--color" || arg == "--color=always") {
+      options.color = CheckOptions::Color::kAlways;
+    } else if (arg == "--color=never") {
+      options.color = CheckOptions::Color::kNever;
+    } else if (arg == "--color=auto") {
+      options.color = CheckOptions::Color::kAuto;
+    } else if (arg.substr(0, 8) == "--color=") {
+      *problem = "'--color' takes auto, always or never, not '" + std::string(arg.substr(8)) + "'";
+      return std::nullopt;
     } else if (arg == "--werror") {
       options.warningsFail = true;
     } else if (arg == "--help") {
@@ -84,6 +97,9 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
             continue;
           case 'l':
             options.list = true;
+            continue;
+          case 'v':
+            options.verbose = true;
             continue;
           case 'h':
             options.help = true;

@@ -11,6 +11,9 @@ struct CheckOptions {
   bool quiet = false;
   bool list = false;
   bool warningsFail = false;
+  bool source = true;    // the source line and caret under a finding
+  bool verbose = false;  // every finding, none only counted
+  enum class Color { kAuto, kAlways, kNever } color = Color::kAuto;
   std::optional<std::size_t> maxErrors;  // none: the checker's default
   bool help = false;
   bool version = false;

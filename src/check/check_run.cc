@@ -7,6 +7,8 @@
 
 #include "check/check_options.h"
 #include "check/file_check.h"
+#include "check/terminal.h"
+#include "check/text_report.h"
 
 #ifndef ALIASCHECK_VERSION
 #define ALIASCHECK_VERSION "unknown"
@@ -20,12 +22,18 @@ constexpr std::string_view kHelp =
     "Usage: aliascheck [OPTION]... OLD...\n"
     "Check old alias files the way aliasconv reads them: report every error that\n"
     "makes the conversion fail and every warning about what it would change\n"
-    "silently, as FILE:LINE: error|warning: TEXT, then a summary of each file.\n"
+    "silently, as FILE:LINE:COL: error|warning: TEXT [ID], then a summary of each\n"
+    "file.\n"
     "\n"
     "  -c, --code-page N  read two-byte characters of code page N (0 for none,\n"
     "                     932, 936, 949, 950, 1361) instead of the locale's\n"
     "  -l, --list         list each alias as FILE:LINE: NAME: MEMBER, ...\n"
     "  -q, --quiet        show errors and summaries only\n"
+    "  -v, --verbose      show every finding (else after 10 of one ID in a file\n"
+    "                     the rest are counted)\n"
+    "      --no-source    leave out the source line and caret under a finding\n"
+    "      --color[=WHEN] colour the findings: auto (a terminal and no NO_COLOR,\n"
+    "                     the default), always or never\n"
     "      --max-errors N stop checking a file after N errors (0 for no limit,\n"
     "                     100 unless given)\n"
     "      --werror       fail on warnings as well\n"
@@ -33,7 +41,9 @@ constexpr std::string_view kHelp =
     "      --version      show the version and exit\n"
     "\n"
     "Exit status: 0 when every file would convert, 1 otherwise, 2 for bad usage\n"
-    "or a report that could not be written.\n";
+    "or a report that could not be written.\n"
+    "\n"
+    "Every ID is explained in the manual page: man aliascheck\n";
 
 void Write(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
 
@@ -41,30 +51,21 @@ std::string Counted(std::size_t count, std::string_view one, std::string_view ma
   return std::to_string(count) + ' ' + std::string(count == 1 ? one : many);
 }
 
-std::string FindingLine(const std::string& file, const Diagnostic& d) {
-  std::string line = file;
-  if (d.line != 0) line += ':' + std::to_string(d.line);
-  line += d.kind == Diagnostic::Kind::kError     ? ": error: "
-          : d.kind == Diagnostic::Kind::kWarning ? ": warning: "
-                                                 : ": note: ";
-  line += d.text;
-  line += '\n';
-  return line;
-}
-
 // Checks one file, writing what the options ask for as it goes; true when
 // it passes.
 bool CheckAndReport(std::FILE* out, const char* path, const LeadByteSet& leads,
-                    const CheckOptions& options) {
+                    const CheckOptions& options, bool color) {
   const std::string file = path;
+  TextReport report(file, {options.source, color, options.verbose});
   CheckSettings settings;
   settings.keepAliases = options.list;
   // Under --werror a warning fails the file: it is shown as an error is.
   settings.warningTexts = !options.quiet || options.warningsFail;
   if (options.maxErrors) settings.maxErrors = *options.maxErrors;
-  settings.tell = [&](const Diagnostic& d) { Write(out, FindingLine(file, d)); };
+  settings.tell = [&](const Diagnostic& d) { Write(out, report.Lines(d)); };
   const FileCheck check = CheckOldFile(path, leads, settings);
-  for (const Diagnostic& d : check.diagnostics) Write(out, FindingLine(file, d));
+  for (const Diagnostic& d : check.diagnostics) Write(out, report.Lines(d));
+  Write(out, report.Counted());
   const bool passes = check.errors == 0 && !(options.warningsFail && check.warnings > 0);
   if (options.list && check.errors == 0) {
     for (const CheckedAlias& alias : check.aliases) {
@@ -118,9 +119,11 @@ int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLe
     return WriteFailed(out, err) ? 2 : 0;
   }
   const LeadByteSet leads = options->codePage ? CodePageLeadBytes(*options->codePage) : systemLeads;
+  const bool color = options->color == CheckOptions::Color::kAlways ||
+                     (options->color == CheckOptions::Color::kAuto && ColorsWanted(out));
   bool allPass = true;
   for (const char* path : options->files) {
-    if (!CheckAndReport(out, path, leads, *options)) allPass = false;
+    if (!CheckAndReport(out, path, leads, *options, color)) allPass = false;
     if (WriteFailed(out, err)) return 2;
   }
   return allPass ? 0 : 1;

@@ -91,7 +91,7 @@ std::optional<Diagnostic> CodePageFinding(std::string_view line, std::size_t n,
                         (pairs.size() == 1 ? " " : "s ") + names +
                         " they are one: if the file is in one of those, check it with -c " +
                         std::to_string(pairs.front().codePage) + " and convert it under that locale",
-                    Finding::kOther, at};
+                    Finding::kCodePagePair, at, {}, 2};
 }
 
 bool MayBeSingleByteLetter(std::string_view line, std::size_t at) {

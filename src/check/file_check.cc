@@ -13,6 +13,7 @@
 
 #include "check/alias_names.h"
 #include "check/code_page_hints.h"
+#include "check/diagnostic.h"
 #include "check/fix_check.h"
 #include "check/kept_lines.h"
 #include "check/member_findings.h"
@@ -299,8 +300,8 @@ class Checker {
     // Only what the converter would write is compared: the names past its
     // capacity would cost memory without end.
     if (at < ReadingRecorder::kCapacity) {
-      if (std::optional<std::string> again = m_names.Add(name, line)) {
-        AddWarning({line, Diagnostic::Kind::kWarning, std::move(*again)});
+      if (std::optional<Diagnostic> again = m_names.Add(name, line)) {
+        AddWarning(std::move(*again));
       }
     }
     if (!m_settings.keepAliases) return;
@@ -317,7 +318,8 @@ class Checker {
     if (lastLine != firstLine) text += " (the definition runs to line " + std::to_string(lastLine) + ")";
     if (verdict == Definition::kNoColon) {
       Diagnostic d{firstLine, Diagnostic::Kind::kError,
-                   "definition without ':': " + text + " reads as " + Quoted(line.substr(0, KeptLines::kLongest))};
+                   "definition without ':': " + text + " reads as " + Quoted(line.substr(0, KeptLines::kLongest)),
+                   Finding::kMissingColon};
       if (!source.empty() && (source[0] == ' ' || source[0] == '\t') && m_lastDefinition.second != 0) {
         AdviseOnIndentedLine(firstLine, lastLine, source, d);
       } else {
@@ -325,9 +327,9 @@ class Checker {
       }
       m_pending.push_back(std::move(d));
     } else if (tokens.empty()) {
-      Error(firstLine, "definition without a name or member: " + text + "; remove it");
+      Error(firstLine, Finding::kEmptyDefinition, "definition without a name or member: " + text + "; remove it");
     } else {
-      Error(firstLine, "the name " + Quoted(tokens[0]) + " has no member: " + text +
+      Error(firstLine, Finding::kNoMember, "the name " + Quoted(tokens[0]) + " has no member: " + text +
                            "; add members after ':', or remove it");
     }
   }
@@ -377,7 +379,8 @@ class Checker {
     AddWarning({m_recorder.CurrentLine(), Diagnostic::Kind::kWarning,
                 "Ctrl-Z (0x1A) ends the input here: the " + std::to_string(after) +
                     (after == 1 ? " byte after it is ignored" : " bytes after it are ignored") +
-                    "; remove it to keep them"});
+                    "; remove it to keep them",
+                Finding::kCtrlZ});
   }
 
   // Told once, the first time the area is emptied or at the end: the size is
@@ -393,7 +396,8 @@ class Checker {
                          "the text runs out of room here: it needs " +
                              std::string(atEnd && !m_stopped ? "" : "more than ") + std::to_string(size) +
                              " bytes once normalised, and only " + std::to_string(ReadingRecorder::kCapacity) +
-                             " fit (\"alias data buffer overflow\"); split the file or shorten it"});
+                             " fit (\"alias data buffer overflow\"); split the file or shorten it",
+                         Finding::kTextTooLong});
   }
 
   // Only a line that a byte was stored from can hold such a pair: with no
@@ -480,6 +484,8 @@ class Checker {
   }
 
   void TellOne(Diagnostic d) {
+    // The line is still kept here: a report may show it under the message.
+    if (d.line != 0 && d.finding != Finding::kOther) d.source = std::string(m_lines.Line(d.line));
     if (d.kind == Diagnostic::Kind::kError) ++m_result.errors;
     if (d.kind == Diagnostic::Kind::kWarning) ++m_result.warnings;
     if (m_settings.tell) {
@@ -506,8 +512,8 @@ class Checker {
     m_pending.push_back(std::move(d));
   }
 
-  void Error(std::size_t line, std::string text) {
-    m_pending.push_back({line, Diagnostic::Kind::kError, std::move(text)});
+  void Error(std::size_t line, Finding finding, std::string text) {
+    m_pending.push_back({line, Diagnostic::Kind::kError, std::move(text), finding});
   }
 
   const LeadByteSet& m_leads;
@@ -544,7 +550,7 @@ class Checker {
 
 FileCheck WholeFileError(std::string text) {
   FileCheck check;
-  check.diagnostics.push_back({0, Diagnostic::Kind::kError, std::move(text)});
+  check.diagnostics.push_back({0, Diagnostic::Kind::kError, std::move(text), Finding::kUnreadableFile});
   check.errors = 1;
   return check;
 }

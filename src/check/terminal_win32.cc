@@ -1,0 +1,12 @@
+#include <cstdlib>
+
+#include "check/terminal.h"
+
+// A Windows console takes SGR sequences only once asked to: colours are
+// left to --color=always there.
+bool ColorsWanted(std::FILE* out) {
+  const char* noColor = std::getenv("NO_COLOR");
+  if (noColor != nullptr && *noColor != '\0') return false;
+  (void)out;
+  return false;
+}
