@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "check/finding_ids.h"
+
 namespace {
 
 constexpr unsigned kCodePages[] = {0, 932, 936, 949, 950, 1361};
@@ -39,6 +41,26 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
     if (!options.maxErrors) *problem = "'--max-errors' needs a count of errors, not '" + std::string(value) + "'";
     return options.maxErrors.has_value();
   };
+  auto exclude = [&](std::string_view ids) {
+    while (true) {
+      const std::size_t comma = ids.find(',');
+      const std::string_view id = ids.substr(0, comma);
+      const std::optional<Finding> finding = FindingOfId(id);
+      if (!finding) {
+        *problem = "unknown ID '" + std::string(id) + "' (the manual page lists them)";
+        return false;
+      }
+      if (IsErrorKind(*finding)) {
+        *problem = std::string(1, '\'');
+        *problem += id;
+        *problem += "' is an error, which fails the conversion: it cannot be turned off";
+        return false;
+      }
+      options.excluded.insert(*finding);
+      if (comma == std::string_view::npos) return true;
+      ids.remove_prefix(comma + 1);
+    }
+  };
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -50,6 +72,14 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
       options.quiet = true;
     } else if (arg == "--list") {
       options.list = true;
+    } else if (arg == "--exclude") {
+      if (i + 1 == argc) {
+        *problem = "option '--exclude' needs IDs";
+        return std::nullopt;
+      }
+      if (!exclude(argv[++i])) return std::nullopt;
+    } else if (arg.substr(0, 10) == "--exclude=") {
+      if (!exclude(arg.substr(10))) return std::nullopt;
     } else if (arg == "--no-source") {
       options.source = false;
     } else if (arg == "--verbose") {
@@ -103,6 +133,17 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
             continue;
           case 'h':
             options.help = true;
+            continue;
+          case 'e':
+            if (k + 1 < arg.size()) {
+              if (!exclude(arg.substr(k + 1))) return std::nullopt;
+            } else if (i + 1 < argc) {
+              if (!exclude(argv[++i])) return std::nullopt;
+            } else {
+              *problem = "option '-e' needs IDs";
+              return std::nullopt;
+            }
+            k = arg.size();
             continue;
           case 'c':
             if (k + 1 < arg.size()) {

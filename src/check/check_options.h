@@ -3,14 +3,18 @@
 
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "check/diagnostic.h"
 
 struct CheckOptions {
   std::optional<unsigned> codePage;  // none: the system's
   bool quiet = false;
   bool list = false;
   bool warningsFail = false;
+  std::set<Finding> excluded;  // warning kinds turned off by -e
   bool source = true;    // the source line and caret under a finding
   bool verbose = false;  // every finding, none only counted
   enum class Color { kAuto, kAlways, kNever } color = Color::kAuto;

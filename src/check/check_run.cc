@@ -36,7 +36,10 @@ constexpr std::string_view kHelp =
     "                     the default), always or never\n"
     "      --max-errors N stop checking a file after N errors (0 for no limit,\n"
     "                     100 unless given)\n"
-    "      --werror       fail on warnings as well\n"
+    "  -e, --exclude IDS  turn off the warnings of IDS, given as ID[,ID]...; a\n"
+    "                     comment line '# aliascheck: disable=IDS' does so for\n"
+    "                     the next definition, 'disable-file=IDS' for the file\n"
+    "      --werror       fail on warnings as well (those left on)\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
@@ -62,6 +65,7 @@ bool CheckAndReport(std::FILE* out, const char* path, const LeadByteSet& leads,
   // Under --werror a warning fails the file: it is shown as an error is.
   settings.warningTexts = !options.quiet || options.warningsFail;
   if (options.maxErrors) settings.maxErrors = *options.maxErrors;
+  settings.excluded = options.excluded;
   settings.tell = [&](const Diagnostic& d) { Write(out, report.Lines(d)); };
   const FileCheck check = CheckOldFile(path, leads, settings);
   for (const Diagnostic& d : check.diagnostics) Write(out, report.Lines(d));

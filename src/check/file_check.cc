@@ -14,6 +14,7 @@
 #include "check/alias_names.h"
 #include "check/code_page_hints.h"
 #include "check/diagnostic.h"
+#include "check/directives.h"
 #include "check/fix_check.h"
 #include "check/kept_lines.h"
 #include "check/member_findings.h"
@@ -147,7 +148,6 @@ class Checker {
     TellCapacity(true);
     Tell(kNoLine);
     if (m_stopped) TellOne(std::move(m_stopNote));
-    m_result.warnings += m_untoldWarnings;
     return std::move(m_result);
   }
 
@@ -185,6 +185,7 @@ class Checker {
     std::string_view lines = raw;
     if (!lines.empty() && lines.back() == kEndOfFile) lines.remove_suffix(1);
     m_lines.Add(lines, firstLine, m_recorder.CurrentLine(), m_recorder.TakeStoredLines());
+    m_directives.Feed(lines, firstLine);
     CheckZeroByte();
     if (m_stopped) return;
     Parse(false);
@@ -256,6 +257,7 @@ class Checker {
     const Definition verdict = SplitDefinition(line, tokens, m_leads);
     CheckLoneLeadByte(line, start, tokens);
     m_spans.emplace_back(firstLine, lastLine);
+    m_directives.Definition(firstLine, lastLine);
     if (verdict == Definition::kAlias) {
       AddAlias(firstLine, m_base + start, line, tokens);
       CheckMembers(firstLine, lastLine, tokens[0]);
@@ -431,11 +433,7 @@ class Checker {
       if (d.finding == Finding::kSwallowedLine) {
         m_told.AddSwallowedLine(d.line);
       }
-      if (d.kind == Diagnostic::Kind::kWarning && !m_settings.warningTexts) {
-        ++m_untoldWarnings;
-      } else {
-        m_pending.push_back(std::move(d));
-      }
+      m_pending.push_back(std::move(d));
     }
     m_recorder.Diagnostics().clear();
     return m_pending;
@@ -480,10 +478,18 @@ class Checker {
     if (before == kNoLine) return;
     m_lines.ForgetBefore(before);
     m_told.ForgetBefore(before);
+    m_directives.ForgetBefore(before);
     while (!m_spans.empty() && m_spans.front().second < before) m_spans.pop_front();
   }
 
   void TellOne(Diagnostic d) {
+    if (d.kind == Diagnostic::Kind::kWarning) {
+      if (m_settings.excluded.count(d.finding) > 0 || m_directives.Disabled(d)) return;
+      if (!m_settings.warningTexts) {
+        ++m_result.warnings;
+        return;
+      }
+    }
     // The line is still kept here: a report may show it under the message.
     if (d.line != 0 && d.finding != Finding::kOther) d.source = std::string(m_lines.Line(d.line));
     if (d.kind == Diagnostic::Kind::kError) ++m_result.errors;
@@ -504,13 +510,8 @@ class Checker {
     return *it;
   }
 
-  void AddWarning(Diagnostic d) {
-    if (!m_settings.warningTexts) {
-      ++m_untoldWarnings;
-      return;
-    }
-    m_pending.push_back(std::move(d));
-  }
+  // Kept even when only counted: a directive may yet turn it off.
+  void AddWarning(Diagnostic d) { m_pending.push_back(std::move(d)); }
 
   void Error(std::size_t line, Finding finding, std::string text) {
     m_pending.push_back({line, Diagnostic::Kind::kError, std::move(text), finding});
@@ -532,11 +533,11 @@ class Checker {
   std::size_t m_zeroScanned = 0;
   std::vector<Diagnostic> m_pending;
   ToldPlaces m_told;
+  Directives m_directives;
   std::pair<std::size_t, std::size_t> m_lastDefinition{0, 0};
   std::deque<std::pair<std::size_t, std::size_t>> m_spans;  // lines of the definitions parsed, not yet told
   Diagnostic m_stopNote{0, Diagnostic::Kind::kNote, {}};
   AliasNames m_names;
-  std::size_t m_untoldWarnings = 0;
   std::size_t m_fileBytes = 0;
   std::size_t m_endOfFileMark = std::string_view::npos;
   bool m_inputEnded = false;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,7 @@ struct CheckSettings {
   bool warningTexts = true;   // else warnings are only counted
   std::size_t maxErrors = kDefaultMaxErrors;  // 0 for no limit
   bool checkFixes = true;     // else no fix is offered
+  std::set<Finding> excluded;  // warnings of these kinds are neither told nor counted
   /// When set, each finding goes here, in the order of lines, as soon as
   /// it is final, instead of into FileCheck::diagnostics.
   std::function<void(const Diagnostic&)> tell;

@@ -76,3 +76,18 @@ std::optional<Finding> FindingOfId(std::string_view id) {
   }
   return std::nullopt;
 }
+
+bool IsErrorKind(Finding finding) {
+  switch (finding) {
+    case Finding::kUnreadableFile:
+    case Finding::kTextTooLong:
+    case Finding::kZeroByte:
+    case Finding::kMissingColon:
+    case Finding::kIndentedLine:
+    case Finding::kNoMember:
+    case Finding::kEmptyDefinition:
+      return true;
+    default:
+      return false;
+  }
+}

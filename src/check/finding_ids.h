@@ -20,5 +20,8 @@ const std::vector<FindingId>& FindingIds();
 /// The ID of finding; empty for one without (kOther).
 std::string_view IdOf(Finding finding);
 
+/// True for a kind that fails the conversion: it cannot be turned off.
+bool IsErrorKind(Finding finding);
+
 /// The kind an ID names; none for an unknown ID.
 std::optional<Finding> FindingOfId(std::string_view id);
