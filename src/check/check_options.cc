@@ -61,6 +61,21 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
       ids.remove_prefix(comma + 1);
     }
   };
+  auto setFormat = [&](std::string_view value) {
+    if (value == "gcc") {
+      options.format = CheckOptions::Format::kGcc;
+    } else if (value == "json") {
+      options.format = CheckOptions::Format::kJson;
+    } else if (value == "sarif") {
+      options.format = CheckOptions::Format::kSarif;
+    } else if (value == "diff") {
+      options.format = CheckOptions::Format::kDiff;
+    } else {
+      *problem = "unknown format '" + std::string(value) + "' (use gcc, json, sarif or diff)";
+      return false;
+    }
+    return true;
+  };
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -80,6 +95,14 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
       if (!exclude(argv[++i])) return std::nullopt;
     } else if (arg.substr(0, 10) == "--exclude=") {
       if (!exclude(arg.substr(10))) return std::nullopt;
+    } else if (arg == "--format") {
+      if (i + 1 == argc) {
+        *problem = "option '--format' needs a format";
+        return std::nullopt;
+      }
+      if (!setFormat(argv[++i])) return std::nullopt;
+    } else if (arg.substr(0, 9) == "--format=") {
+      if (!setFormat(arg.substr(9))) return std::nullopt;
     } else if (arg == "--no-source") {
       options.source = false;
     } else if (arg == "--verbose") {
@@ -141,6 +164,17 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
               if (!exclude(argv[++i])) return std::nullopt;
             } else {
               *problem = "option '-e' needs IDs";
+              return std::nullopt;
+            }
+            k = arg.size();
+            continue;
+          case 'f':
+            if (k + 1 < arg.size()) {
+              if (!setFormat(arg.substr(k + 1))) return std::nullopt;
+            } else if (i + 1 < argc) {
+              if (!setFormat(argv[++i])) return std::nullopt;
+            } else {
+              *problem = "option '-f' needs a format";
               return std::nullopt;
             }
             k = arg.size();

@@ -15,6 +15,7 @@ struct CheckOptions {
   bool list = false;
   bool warningsFail = false;
   std::set<Finding> excluded;  // warning kinds turned off by -e
+  enum class Format { kGcc, kJson, kSarif, kDiff } format = Format::kGcc;
   bool source = true;    // the source line and caret under a finding
   bool verbose = false;  // every finding, none only counted
   enum class Color { kAuto, kAlways, kNever } color = Color::kAuto;

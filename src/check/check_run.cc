@@ -4,9 +4,13 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check/check_options.h"
+#include "check/checked_file.h"
+#include "check/diff_report.h"
 #include "check/file_check.h"
+#include "check/json_report.h"
 #include "check/terminal.h"
 #include "check/text_report.h"
 
@@ -31,6 +35,8 @@ constexpr std::string_view kHelp =
     "  -q, --quiet        show errors and summaries only\n"
     "  -v, --verbose      show every finding (else after 10 of one ID in a file\n"
     "                     the rest are counted)\n"
+    "  -f, --format FMT   write the findings as FMT: gcc (the default above),\n"
+    "                     json, sarif (SARIF 2.1.0) or diff (a patch of the fixes)\n"
     "      --no-source    leave out the source line and caret under a finding\n"
     "      --color[=WHEN] colour the findings: auto (a terminal and no NO_COLOR,\n"
     "                     the default), always or never\n"
@@ -96,6 +102,41 @@ bool CheckAndReport(std::FILE* out, const char* path, const LeadByteSet& leads,
   return passes;
 }
 
+// The whole file at path, as the diff of its fixes needs it; empty when it
+// cannot be read.
+std::string FileBytes(const char* path) {
+  std::string bytes;
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return bytes;
+  char block[64 * 1024];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
+  std::fclose(file);
+  return bytes;
+}
+
+// Checks every file, keeping all findings, and writes them as one JSON or
+// SARIF document, or the diff of their fixes; returns the exit status.
+int ReportForMachines(std::FILE* out, const LeadByteSet& leads, const CheckOptions& options) {
+  std::vector<CheckedFile> files;
+  bool allPass = true;
+  for (const char* path : options.files) {
+    CheckSettings settings;
+    if (options.maxErrors) settings.maxErrors = *options.maxErrors;
+    settings.excluded = options.excluded;
+    CheckedFile file{path, CheckOldFile(path, leads, settings)};
+    if (file.check.errors > 0 || (options.warningsFail && file.check.warnings > 0)) allPass = false;
+    if (options.format == CheckOptions::Format::kDiff) {
+      Write(out, FixDiff(file, FileBytes(path)));
+    } else {
+      files.push_back(std::move(file));
+    }
+  }
+  if (options.format == CheckOptions::Format::kJson) Write(out, JsonReport(files));
+  if (options.format == CheckOptions::Format::kSarif) Write(out, SarifReport(files, ALIASCHECK_VERSION));
+  return allPass ? 0 : 1;
+}
+
 // The report must reach its reader: a failed write is a failure of the run.
 bool WriteFailed(std::FILE* out, std::FILE* err) {
   if (std::fflush(out) == 0 && std::ferror(out) == 0) return false;
@@ -123,6 +164,10 @@ int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLe
     return WriteFailed(out, err) ? 2 : 0;
   }
   const LeadByteSet leads = options->codePage ? CodePageLeadBytes(*options->codePage) : systemLeads;
+  if (options->format != CheckOptions::Format::kGcc) {
+    const int status = ReportForMachines(out, leads, *options);
+    return WriteFailed(out, err) ? 2 : status;
+  }
   const bool color = options->color == CheckOptions::Color::kAlways ||
                      (options->color == CheckOptions::Color::kAuto && ColorsWanted(out));
   bool allPass = true;
