@@ -103,6 +103,14 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
       if (!setFormat(argv[++i])) return std::nullopt;
     } else if (arg.substr(0, 9) == "--format=") {
       if (!setFormat(arg.substr(9))) return std::nullopt;
+    } else if (arg.substr(0, 13) == "--stdin-name=") {
+      options.stdinName = std::string(arg.substr(13));
+    } else if (arg == "--stdin-name") {
+      if (i + 1 == argc) {
+        *problem = "option '--stdin-name' needs a name";
+        return std::nullopt;
+      }
+      options.stdinName = argv[++i];
     } else if (arg == "--no-source") {
       options.source = false;
     } else if (arg == "--verbose") {

@@ -24,6 +24,7 @@ constexpr const char* kProgram = "aliascheck";
 
 constexpr std::string_view kHelp =
     "Usage: aliascheck [OPTION]... OLD...\n"
+    "With OLD '-', read standard input.\n"
     "Check old alias files the way aliasconv reads them: report every error that\n"
     "makes the conversion fail and every warning about what it would change\n"
     "silently, as FILE:LINE:COL: error|warning: TEXT [ID], then a summary of each\n"
@@ -37,6 +38,7 @@ constexpr std::string_view kHelp =
     "                     the rest are counted)\n"
     "  -f, --format FMT   write the findings as FMT: gcc (the default above),\n"
     "                     json, sarif (SARIF 2.1.0) or diff (a patch of the fixes)\n"
+    "      --stdin-name NAME  call standard input NAME in messages\n"
     "      --no-source    leave out the source line and caret under a finding\n"
     "      --color[=WHEN] colour the findings: auto (a terminal and no NO_COLOR,\n"
     "                     the default), always or never\n"
@@ -54,17 +56,44 @@ constexpr std::string_view kHelp =
     "\n"
     "Every ID is explained in the manual page: man aliascheck\n";
 
+// As GNU tools end their --version.
+constexpr const char* kCopyright =
+    "Copyright (c) 2026 The aliasconv authors\n"
+    "License MIT: <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 void Write(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
 
 std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + ' ' + std::string(count == 1 ? one : many);
 }
 
+// "-" is standard input, and its name in messages --stdin-name's.
+bool IsStandardInput(const char* path) { return std::string_view(path) == "-"; }
+
+std::string NameOf(const char* path, const CheckOptions& options) {
+  return IsStandardInput(path) ? options.stdinName : std::string(path);
+}
+
+FileCheck Check(const char* path, const LeadByteSet& leads, const CheckSettings& settings) {
+  return IsStandardInput(path) ? CheckOldStream(BinaryStandardInput(), leads, settings)
+                               : CheckOldFile(path, leads, settings);
+}
+
+// What the files checked come to, for a last line when there are several.
+struct Totals {
+  std::size_t files = 0;
+  std::size_t passing = 0;
+  std::size_t errors = 0;
+  std::size_t warnings = 0;
+};
+
 // Checks one file, writing what the options ask for as it goes; true when
 // it passes.
 bool CheckAndReport(std::FILE* out, const char* path, const LeadByteSet& leads,
-                    const CheckOptions& options, bool color) {
-  const std::string file = path;
+                    const CheckOptions& options, bool color, Totals* totals) {
+  const std::string file = NameOf(path, options);
   TextReport report(file, {options.source, color, options.verbose});
   CheckSettings settings;
   settings.keepAliases = options.list;
@@ -73,10 +102,14 @@ bool CheckAndReport(std::FILE* out, const char* path, const LeadByteSet& leads,
   if (options.maxErrors) settings.maxErrors = *options.maxErrors;
   settings.excluded = options.excluded;
   settings.tell = [&](const Diagnostic& d) { Write(out, report.Lines(d)); };
-  const FileCheck check = CheckOldFile(path, leads, settings);
+  const FileCheck check = Check(path, leads, settings);
   for (const Diagnostic& d : check.diagnostics) Write(out, report.Lines(d));
   Write(out, report.Counted());
   const bool passes = check.errors == 0 && !(options.warningsFail && check.warnings > 0);
+  ++totals->files;
+  if (passes) ++totals->passing;
+  totals->errors += check.errors;
+  totals->warnings += check.warnings;
   if (options.list && check.errors == 0) {
     for (const CheckedAlias& alias : check.aliases) {
       std::string line = file + ':' + std::to_string(alias.line) + ": " + alias.name + ": ";
@@ -124,10 +157,11 @@ int ReportForMachines(std::FILE* out, const LeadByteSet& leads, const CheckOptio
     CheckSettings settings;
     if (options.maxErrors) settings.maxErrors = *options.maxErrors;
     settings.excluded = options.excluded;
-    CheckedFile file{path, CheckOldFile(path, leads, settings)};
+    CheckedFile file{NameOf(path, options), Check(path, leads, settings)};
     if (file.check.errors > 0 || (options.warningsFail && file.check.warnings > 0)) allPass = false;
     if (options.format == CheckOptions::Format::kDiff) {
-      Write(out, FixDiff(file, FileBytes(path)));
+      // Standard input cannot be read again for the lines the fixes change.
+      if (!IsStandardInput(path)) Write(out, FixDiff(file, FileBytes(path)));
     } else {
       files.push_back(std::move(file));
     }
@@ -160,7 +194,7 @@ int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLe
     return WriteFailed(out, err) ? 2 : 0;
   }
   if (options->version) {
-    Write(out, std::string(kProgram) + ' ' + ALIASCHECK_VERSION + '\n');
+    Write(out, std::string(kProgram) + ' ' + ALIASCHECK_VERSION + '\n' + kCopyright);
     return WriteFailed(out, err) ? 2 : 0;
   }
   const LeadByteSet leads = options->codePage ? CodePageLeadBytes(*options->codePage) : systemLeads;
@@ -171,8 +205,15 @@ int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLe
   const bool color = options->color == CheckOptions::Color::kAlways ||
                      (options->color == CheckOptions::Color::kAuto && ColorsWanted(out));
   bool allPass = true;
+  Totals totals;
   for (const char* path : options->files) {
-    if (!CheckAndReport(out, path, leads, *options, color)) allPass = false;
+    if (!CheckAndReport(out, path, leads, *options, color, &totals)) allPass = false;
+    if (WriteFailed(out, err)) return 2;
+  }
+  if (totals.files > 1) {
+    Write(out, "total: " + Counted(totals.files, "file", "files") + ", " + std::to_string(totals.passing) +
+                   " passing, " + Counted(totals.errors, "error", "errors") + ", " +
+                   Counted(totals.warnings, "warning", "warnings") + '\n');
     if (WriteFailed(out, err)) return 2;
   }
   return allPass ? 0 : 1;

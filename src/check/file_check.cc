@@ -593,6 +593,18 @@ CodePageEvidence EvidenceOfFile(const char* path) {
   return evidence;
 }
 
+FileCheck CheckStream(std::FILE* file, const LeadByteSet& leads, const CheckSettings& settings,
+                      std::function<CodePageEvidence()> wholeFileEvidence) {
+  Checker checker(leads, settings, std::move(wholeFileEvidence));
+  std::vector<char> block(kReadBlockSize);
+  std::size_t got = 0;
+  while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
+    if (!checker.Feed({block.data(), got})) break;
+  }
+  if (std::ferror(file) != 0) return WholeFileError(std::string("can't read: ") + std::strerror(errno));
+  return checker.Finish();
+}
+
 }  // namespace
 
 FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSettings& settings) {
@@ -607,17 +619,13 @@ FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSe
   // Blocks are read whole into our own buffer: a stream buffer would only be copied through.
   std::setvbuf(file, nullptr, _IONBF, 0);
   // A pipe or device is read once: the code pages it shows are those seen so far.
-  Checker checker(leads, settings,
-                  regular ? std::function<CodePageEvidence()>([path] { return EvidenceOfFile(path); })
-                          : std::function<CodePageEvidence()>());
-  std::vector<char> block(kReadBlockSize);
-  std::size_t got = 0;
-  while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
-    if (!checker.Feed({block.data(), got})) break;
-  }
-  const bool failed = std::ferror(file) != 0;
-  const int readError = errno;
+  FileCheck check = CheckStream(file, leads, settings,
+                                regular ? std::function<CodePageEvidence()>([path] { return EvidenceOfFile(path); })
+                                        : std::function<CodePageEvidence()>());
   std::fclose(file);
-  if (failed) return WholeFileError(std::string("can't read: ") + std::strerror(readError));
-  return checker.Finish();
+  return check;
+}
+
+FileCheck CheckOldStream(std::FILE* stream, const LeadByteSet& leads, const CheckSettings& settings) {
+  return CheckStream(stream, leads, settings, {});
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
@@ -51,3 +52,7 @@ FileCheck CheckOldBytes(std::string_view oldFile, const LeadByteSet& leads,
 /// or device as well); a file that cannot be opened or read gives one error
 /// for the whole file.
 FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSettings& settings);
+
+/// Checks the old alias file read from stream (standard input), once from
+/// start to end.
+FileCheck CheckOldStream(std::FILE* stream, const LeadByteSet& leads, const CheckSettings& settings);

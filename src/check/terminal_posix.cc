@@ -12,3 +12,5 @@ bool ColorsWanted(std::FILE* out) {
   if (term != nullptr && std::string_view(term) == "dumb") return false;
   return isatty(fileno(out)) == 1;
 }
+
+std::FILE* BinaryStandardInput() { return stdin; }

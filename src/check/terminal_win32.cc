@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdlib>
 
 #include "check/terminal.h"
@@ -9,4 +12,9 @@ bool ColorsWanted(std::FILE* out) {
   if (noColor != nullptr && *noColor != '\0') return false;
   (void)out;
   return false;
+}
+
+std::FILE* BinaryStandardInput() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  return stdin;
 }

@@ -149,7 +149,9 @@ std::string TextReport::Lines(const Diagnostic& d) {
                                                              : 0);
     const std::string number = std::to_string(d.line);
     out += ' ' + number + " | " + shown + '\n';
-    out += ' ' + std::string(number.size(), ' ') + " | " + Colored(kCaretColor, caret) + '\n';
+    const std::size_t indent = caret.find('^');
+    out += ' ' + std::string(number.size(), ' ') + " | " + caret.substr(0, indent) +
+           Colored(kCaretColor, caret.substr(indent)) + '\n';
   }
   if (!advice.empty()) {
     out += Place(d.line, d.column) + ' ' + Colored(kNoteColor, "note:") + ' ' + Printable(advice) +
