@@ -148,8 +148,8 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine, const std::vector<
     Diagnostic d{line, Diagnostic::Kind::kWarning, {}, Finding::kCutMember, member.column, {}, member.text.size()};
     if (const std::string_view file = IncludedFile(member.text); !file.empty()) {
       d.finding = Finding::kIncludeTarget;
-      d.text = written + " includes the addresses of the file " + Quoted(file) +
-               ", which the old format cannot do: " + Becomes(pieces) + "; copy the addresses of " +
+      d.text = written + " includes the file " + Quoted(file) + ": the old format has no include, so " +
+               Becomes(pieces) + "; copy the addresses of " +
                Quoted(file) + " into this definition, or add the include to the new file by hand";
     } else if (const std::string_view target = SpecialTarget(member.text); !target.empty()) {
       d.finding = Finding::kSpecialTarget;

@@ -89,10 +89,10 @@ std::string WithoutFix(const Diagnostic& d) {
   return at == std::string::npos ? d.text : d.text.substr(0, at);
 }
 
-std::pair<std::string, std::string> HeadlineAndAdvice(const Diagnostic& d) {
-  const std::string text = WithoutFix(d);
-  // Quotes open after a blank or parenthesis and close before a blank or
-  // punctuation; a "; " between them is file text, not the message's own.
+// Where separator first stands in text outside the file's text it quotes,
+// or npos. Quotes open after a blank or parenthesis and close before a blank
+// or punctuation.
+std::size_t OwnSeparator(std::string_view text, std::string_view separator) {
   bool inQuote = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\'') {
@@ -102,11 +102,18 @@ std::pair<std::string, std::string> HeadlineAndAdvice(const Diagnostic& d) {
                                                          std::string_view::npos)) {
         inQuote = false;
       }
-    } else if (!inQuote && text.compare(i, 2, "; ") == 0) {
-      return {text.substr(0, i), text.substr(i + 2)};
+    } else if (!inQuote && text.compare(i, separator.size(), separator) == 0) {
+      return i;
     }
   }
-  return {text, {}};
+  return std::string_view::npos;
+}
+
+std::pair<std::string, std::string> HeadlineAndAdvice(const Diagnostic& d) {
+  const std::string text = WithoutFix(d);
+  const std::size_t at = OwnSeparator(text, "; ");
+  if (at == std::string_view::npos) return {text, {}};
+  return {text.substr(0, at), text.substr(at + 2)};
 }
 
 std::string TextReport::Colored(const char* sgr, const std::string& text) const {
@@ -135,7 +142,18 @@ std::string TextReport::Lines(const Diagnostic& d) {
       out += Colored(kNoteColor, "note:");
       break;
   }
-  const auto [headline, advice] = HeadlineAndAdvice(d);
+  auto [headline, advice] = HeadlineAndAdvice(d);
+  // A first line past the width of a wide terminal gives what follows its
+  // first colon a note of its own.
+  std::string detail;
+  const std::size_t width = m_file.size() + 24 + headline.size() + id.size();
+  if (width > kWidest && d.line != 0) {
+    const std::size_t colon = OwnSeparator(headline, ": ");
+    if (colon != std::string_view::npos) {
+      detail = headline.substr(colon + 2);
+      headline.resize(colon);
+    }
+  }
   out += ' ' + Printable(headline);
   if (!id.empty()) {
     const char* color = d.kind == Diagnostic::Kind::kError ? kErrorColor : kWarningColor;
@@ -152,6 +170,10 @@ std::string TextReport::Lines(const Diagnostic& d) {
     const std::size_t indent = caret.find('^');
     out += ' ' + std::string(number.size(), ' ') + " | " + caret.substr(0, indent) +
            Colored(kCaretColor, caret.substr(indent)) + '\n';
+  }
+  if (!detail.empty()) {
+    out += Place(d.line, d.column) + ' ' + Colored(kNoteColor, "note:") + ' ' + Printable(detail) +
+           '\n';
   }
   if (!advice.empty()) {
     out += Place(d.line, d.column) + ' ' + Colored(kNoteColor, "note:") + ' ' + Printable(advice) +

@@ -16,6 +16,9 @@ struct TextReportOptions {
   bool all = false;    // no cut after kShownPerId findings of one ID
 };
 
+/// Columns a finding's first line should fit in.
+constexpr std::size_t kWidest = 120;
+
 /// Findings of one ID shown per file before the rest are only counted.
 constexpr std::size_t kShownPerId = 10;
 
