@@ -20,5 +20,6 @@ class AliasNames {
 
  private:
   std::unordered_map<std::string, std::size_t> m_firstLines;
-  std::unordered_map<std::string, std::pair<std::string, std::size_t>> m_folded;  // first spelling, line
+  std::unordered_map<std::string, std::pair<std::string, std::size_t>>
+      m_folded;  // first spelling, line
 };

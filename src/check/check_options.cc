@@ -17,7 +17,8 @@ std::optional<unsigned> CodePage(std::string_view text) {
 
 // A count of errors: digits only, 0 for no limit.
 std::optional<std::size_t> Count(std::string_view text) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string_view::npos) {
+  if (text.empty() || text.size() > 9 ||
+      text.find_first_not_of("0123456789") != std::string_view::npos) {
     return std::nullopt;
   }
   return static_cast<std::size_t>(std::stoul(std::string(text)));
@@ -31,14 +32,15 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
   auto setCodePage = [&](std::string_view value) {
     options.codePage = CodePage(value);
     if (!options.codePage) {
-      *problem = "unknown code page '" + std::string(value) +
-                 "' (use 0, 932, 936, 949, 950 or 1361)";
+      *problem =
+          "unknown code page '" + std::string(value) + "' (use 0, 932, 936, 949, 950 or 1361)";
     }
     return options.codePage.has_value();
   };
   auto setMaxErrors = [&](std::string_view value) {
     options.maxErrors = Count(value);
-    if (!options.maxErrors) *problem = "'--max-errors' needs a count of errors, not '" + std::string(value) + "'";
+    if (!options.maxErrors)
+      *problem = "'--max-errors' needs a count of errors, not '" + std::string(value) + "'";
     return options.maxErrors.has_value();
   };
   auto exclude = [&](std::string_view ids) {

@@ -123,11 +123,12 @@ bool CheckAndReport(std::FILE* out, const char* path, const LeadByteSet& leads,
   }
   if (passes) {
     // The warnings are counted even where -q does not show them.
-    Write(out, file + ": " + Counted(check.aliasCount, "alias", "aliases") + ", " +
-                   Counted(check.memberCount, "member", "members") + ", " +
-                   std::to_string(check.textBytes) + " of 31999 bytes" +
-                   (check.warnings > 0 ? ", " + Counted(check.warnings, "warning", "warnings") : "") +
-                   '\n');
+    Write(out,
+          file + ": " + Counted(check.aliasCount, "alias", "aliases") + ", " +
+              Counted(check.memberCount, "member", "members") + ", " +
+              std::to_string(check.textBytes) + " of 31999 bytes" +
+              (check.warnings > 0 ? ", " + Counted(check.warnings, "warning", "warnings") : "") +
+              '\n');
   } else {
     Write(out, file + ": " + Counted(check.errors, "error", "errors") + ", " +
                    Counted(check.warnings, "warning", "warnings") + '\n');
@@ -167,7 +168,8 @@ int ReportForMachines(std::FILE* out, const LeadByteSet& leads, const CheckOptio
     }
   }
   if (options.format == CheckOptions::Format::kJson) Write(out, JsonReport(files));
-  if (options.format == CheckOptions::Format::kSarif) Write(out, SarifReport(files, ALIASCHECK_VERSION));
+  if (options.format == CheckOptions::Format::kSarif)
+    Write(out, SarifReport(files, ALIASCHECK_VERSION));
   return allPass ? 0 : 1;
 }
 
@@ -181,12 +183,13 @@ bool WriteFailed(std::FILE* out, std::FILE* err) {
 
 }  // namespace
 
-int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLeads,
-                  std::FILE* out, std::FILE* err) {
+int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLeads, std::FILE* out,
+                  std::FILE* err) {
   std::string problem;
   const std::optional<CheckOptions> options = ParseCheckOptions(argc, argv, &problem);
   if (!options) {
-    Write(err, std::string(kProgram) + ": " + problem + "\nTry 'aliascheck --help' for more information.\n");
+    Write(err, std::string(kProgram) + ": " + problem +
+                   "\nTry 'aliascheck --help' for more information.\n");
     return 2;
   }
   if (options->help) {
@@ -211,8 +214,9 @@ int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLe
     if (WriteFailed(out, err)) return 2;
   }
   if (totals.files > 1) {
-    Write(out, "total: " + Counted(totals.files, "file", "files") + ", " + std::to_string(totals.passing) +
-                   " passing, " + Counted(totals.errors, "error", "errors") + ", " +
+    Write(out, "total: " + Counted(totals.files, "file", "files") + ", " +
+                   std::to_string(totals.passing) + " passing, " +
+                   Counted(totals.errors, "error", "errors") + ", " +
                    Counted(totals.warnings, "warning", "warnings") + '\n');
     if (WriteFailed(out, err)) return 2;
   }

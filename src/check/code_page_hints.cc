@@ -73,7 +73,8 @@ std::optional<Diagnostic> CodePageFinding(std::string_view line, std::size_t n,
   // A Latin-1 letter before ':' is no sign of a code page by itself.
   pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
                              [&](const CodePagePair& pair) {
-                               return MayBeSingleByteLetter(line, pair.at) && !evidence().Holds(pair.codePage);
+                               return MayBeSingleByteLetter(line, pair.at) &&
+                                      !evidence().Holds(pair.codePage);
                              }),
               pairs.end());
   if (pairs.empty()) return std::nullopt;
@@ -84,14 +85,19 @@ std::optional<Diagnostic> CodePageFinding(std::string_view line, std::size_t n,
     names += std::to_string(pair.codePage);
     secondBytes->push_back(pair.at + 1);
   }
-  return Diagnostic{n, Diagnostic::Kind::kWarning,
-                    "read with no code page, the bytes " + Hex(static_cast<unsigned char>(line[at])) + ' ' +
-                        Hex(static_cast<unsigned char>(line[at + 1])) +
-                        " are two characters: the second separates, escapes or starts a comment; in code page" +
-                        (pairs.size() == 1 ? " " : "s ") + names +
-                        " they are one: if the file is in one of those, check it with -c " +
-                        std::to_string(pairs.front().codePage) + " and convert it under that locale",
-                    Finding::kCodePagePair, at, {}, 2};
+  return Diagnostic{
+      n,
+      Diagnostic::Kind::kWarning,
+      "read with no code page, the bytes " + Hex(static_cast<unsigned char>(line[at])) + ' ' +
+          Hex(static_cast<unsigned char>(line[at + 1])) +
+          " are two characters: the second separates, escapes or starts a comment; in code page" +
+          (pairs.size() == 1 ? " " : "s ") + names +
+          " they are one: if the file is in one of those, check it with -c " +
+          std::to_string(pairs.front().codePage) + " and convert it under that locale",
+      Finding::kCodePagePair,
+      at,
+      {},
+      2};
 }
 
 bool MayBeSingleByteLetter(std::string_view line, std::size_t at) {

@@ -58,9 +58,9 @@ struct Diagnostic {
   Kind kind;
   std::string text;
   Finding finding = Finding::kOther;
-  std::size_t column = 0;   // of what it names on the line, from 0
+  std::size_t column = 0;                 // of what it names on the line, from 0
   std::optional<Fix> fix = std::nullopt;  // set only when it was checked to work
-  std::size_t length = 0;   // bytes of what it names, 0 when unknown
+  std::size_t length = 0;                 // bytes of what it names, 0 when unknown
   std::vector<RelatedPlace> related = {};
   std::string source = {};  // the line as kept for quoting, when told
 };

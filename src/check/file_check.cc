@@ -70,9 +70,11 @@ std::size_t LoneLeadByteAtEnd(std::string_view line, const LeadByteSet& leads) {
 // (its first byte after blanks is none that could join it to the one before
 // or leave it out), just after a line feed; npos when none does.
 std::size_t DefinitionStart(std::string_view raw, const LeadByteSet& leads) {
-  for (std::size_t at = raw.find(kLineFeed); at != std::string_view::npos; at = raw.find(kLineFeed, at + 1)) {
+  for (std::size_t at = raw.find(kLineFeed); at != std::string_view::npos;
+       at = raw.find(kLineFeed, at + 1)) {
     std::size_t first = at + 1;
-    while (first < raw.size() && (raw[first] == ' ' || raw[first] == '\t') && !leads.Contains(raw[first])) {
+    while (first < raw.size() && (raw[first] == ' ' || raw[first] == '\t') &&
+           !leads.Contains(raw[first])) {
       ++first;
     }
     if (first == raw.size()) return std::string_view::npos;
@@ -194,11 +196,13 @@ class Checker {
     CheckZeroByte();
     if (m_stopped) return;
     Parse(false);
-    std::size_t before = Stored() > m_parsed ? m_recorder.LineOf(m_parsed) : m_recorder.CurrentLine();
+    std::size_t before =
+        Stored() > m_parsed ? m_recorder.LineOf(m_parsed) : m_recorder.CurrentLine();
     // The definition before stays quotable: an indented line may go on with it.
     if (m_lastDefinition.second != 0) before = std::min(before, m_lastDefinition.first);
     // The capacity error is told with the size it needs, once that is known.
-    if (!m_capacityTold && m_recorder.CapacityLine() != 0) before = std::min(before, m_recorder.CapacityLine());
+    if (!m_capacityTold && m_recorder.CapacityLine() != 0)
+      before = std::min(before, m_recorder.CapacityLine());
     CheckErrorCount();
     if (!m_stopped) Tell(before);
   }
@@ -249,7 +253,8 @@ class Checker {
     CStringArray tokens;
     while (m_parsed < text.size()) {
       const std::size_t end = text.find(kLineFeed, m_parsed);
-      if (end == std::string_view::npos || (!final && end + 1 == text.size()) || end >= before) return;
+      if (end == std::string_view::npos || (!final && end + 1 == text.size()) || end >= before)
+        return;
       ParseLine(text, m_parsed, end, tokens);
       m_parsed = end + 1;
     }
@@ -276,7 +281,8 @@ class Checker {
 
   // The source lines first to last as kept (a line of nothing but a comment
   // is not); false when one of them is kept only in part.
-  bool SourceLines(std::size_t first, std::size_t last, std::vector<std::string_view>* lines) const {
+  bool SourceLines(std::size_t first, std::size_t last,
+                   std::vector<std::string_view>* lines) const {
     for (std::size_t n = first; n <= last; ++n) {
       if (m_lines.Cut(n)) return false;
       lines->push_back(m_lines.Line(n));
@@ -295,12 +301,14 @@ class Checker {
         return FixWorks(lines, at, fix, finding, m_leads);
       };
     }
-    for (Diagnostic& d : MemberFindings(firstLine, lines, name, m_leads, swallowed, fixWorks, m_told.Members())) {
+    for (Diagnostic& d :
+         MemberFindings(firstLine, lines, name, m_leads, swallowed, fixWorks, m_told.Members())) {
       AddWarning(std::move(d));
     }
   }
 
-  void AddAlias(std::size_t line, std::size_t at, std::string_view text, const CStringArray& tokens) {
+  void AddAlias(std::size_t line, std::size_t at, std::string_view text,
+                const CStringArray& tokens) {
     ++m_result.aliasCount;
     m_result.memberCount += tokens.size() - 1;
     const std::string_view name = text.substr(CharSpanIn(text, ":,", m_leads), tokens[0].size());
@@ -322,22 +330,27 @@ class Checker {
     const std::string_view source = m_lines.Line(firstLine);
     std::string text = Quoted(TrimmedEnd(source));
     if (m_lines.Cut(firstLine)) text += " (cut here)";
-    if (lastLine != firstLine) text += " (the definition runs to line " + std::to_string(lastLine) + ")";
+    if (lastLine != firstLine)
+      text += " (the definition runs to line " + std::to_string(lastLine) + ")";
     if (verdict == Definition::kNoColon) {
       Diagnostic d{firstLine, Diagnostic::Kind::kError,
-                   "definition without ':': " + text + " reads as " + Quoted(line.substr(0, KeptLines::kLongest)),
+                   "definition without ':': " + text + " reads as " +
+                       Quoted(line.substr(0, KeptLines::kLongest)),
                    Finding::kMissingColon};
-      if (!source.empty() && (source[0] == ' ' || source[0] == '\t') && m_lastDefinition.second != 0) {
+      if (!source.empty() && (source[0] == ' ' || source[0] == '\t') &&
+          m_lastDefinition.second != 0) {
         AdviseOnIndentedLine(firstLine, lastLine, source, d);
       } else {
         d.text += "; put ':' after the name";
       }
       m_pending.push_back(std::move(d));
     } else if (tokens.empty()) {
-      Error(firstLine, Finding::kEmptyDefinition, "definition without a name or member: " + text + "; remove it");
+      Error(firstLine, Finding::kEmptyDefinition,
+            "definition without a name or member: " + text + "; remove it");
     } else {
-      Error(firstLine, Finding::kNoMember, "the name " + Quoted(tokens[0]) + " has no member: " + text +
-                           "; add members after ':', or remove it");
+      Error(firstLine, Finding::kNoMember,
+            "the name " + Quoted(tokens[0]) + " has no member: " + text +
+                "; add members after ':', or remove it");
     }
   }
 
@@ -347,9 +360,10 @@ class Checker {
                             Diagnostic& d) {
     const std::size_t defLast = m_lastDefinition.second;
     d.finding = Finding::kIndentedLine;
-    d.text += "; an indented line goes on with the definition above only after a line that ends in "
-              "','; if it lists more members, end line " +
-              std::to_string(defLast) + " with ','";
+    d.text +=
+        "; an indented line goes on with the definition above only after a line that ends in "
+        "','; if it lists more members, end line " +
+        std::to_string(defLast) + " with ','";
     std::vector<std::string_view> lines;
     if (!m_settings.checkFixes || !SourceLines(m_lastDefinition.first, lastLine, &lines)) return;
     const std::size_t indent = source.find_first_not_of(" \t");
@@ -366,9 +380,9 @@ class Checker {
     const std::size_t at = LoneLeadByteAtEnd(line, m_leads);
     if (at == std::string_view::npos) return;
     const std::string byte = Hex(static_cast<unsigned char>(line[at]));
-    const bool kept = !tokens.empty() && tokens[tokens.size() - 1].size() > 1 &&
-                      line.substr(line.size() - tokens[tokens.size() - 1].size()) ==
-                          tokens[tokens.size() - 1];
+    const bool kept =
+        !tokens.empty() && tokens[tokens.size() - 1].size() > 1 &&
+        line.substr(line.size() - tokens[tokens.size() - 1].size()) == tokens[tokens.size() - 1];
     const std::string_view last = tokens.empty() ? std::string_view() : tokens[tokens.size() - 1];
     AddWarning({m_recorder.LineOf(start + at), Diagnostic::Kind::kWarning,
                 kept ? Quoted(last.substr(0, last.size() - 1)) + " ends in the lead byte " + byte +
@@ -401,8 +415,9 @@ class Checker {
     if (m_stopped && line > m_stopLine) m_stopLine = line;
     m_pending.push_back({line, Diagnostic::Kind::kError,
                          "the text runs out of room here: it needs " +
-                             std::string(atEnd && !m_stopped ? "" : "more than ") + std::to_string(size) +
-                             " bytes once normalised, and only " + std::to_string(ReadingRecorder::kCapacity) +
+                             std::string(atEnd && !m_stopped ? "" : "more than ") +
+                             std::to_string(size) + " bytes once normalised, and only " +
+                             std::to_string(ReadingRecorder::kCapacity) +
                              " fit (\"alias data buffer overflow\"); split the file or shorten it",
                          Finding::kTextTooLong});
   }
@@ -416,8 +431,8 @@ class Checker {
       if (n >= before) break;
       const std::string_view line = whole.substr(0, whole.find(kEndOfFile));
       std::vector<std::size_t> secondBytes;
-      std::optional<Diagnostic> d = CodePageFinding(line, n, [&]() -> const CodePageEvidence& { return Evidence(); },
-                                                    &secondBytes);
+      std::optional<Diagnostic> d = CodePageFinding(
+          line, n, [&]() -> const CodePageEvidence& { return Evidence(); }, &secondBytes);
       if (!d) continue;
       for (const std::size_t at : secondBytes) m_told.AddCodePagePair(n, at);
       AddWarning(std::move(*d));
@@ -509,8 +524,9 @@ class Checker {
   // The lines of the definition that line belongs to, as far as it is
   // parsed; {0, 0} when unknown.
   std::pair<std::size_t, std::size_t> DefinitionAround(std::size_t line) const {
-    const auto it = std::lower_bound(m_spans.begin(), m_spans.end(), line,
-                                     [](const auto& span, std::size_t n) { return span.second < n; });
+    const auto it =
+        std::lower_bound(m_spans.begin(), m_spans.end(), line,
+                         [](const auto& span, std::size_t n) { return span.second < n; });
     if (it == m_spans.end() || it->first > line) return {0, 0};
     return *it;
   }
@@ -540,7 +556,8 @@ class Checker {
   ToldPlaces m_told;
   Directives m_directives;
   std::pair<std::size_t, std::size_t> m_lastDefinition{0, 0};
-  std::deque<std::pair<std::size_t, std::size_t>> m_spans;  // lines of the definitions parsed, not yet told
+  std::deque<std::pair<std::size_t, std::size_t>>
+      m_spans;  // lines of the definitions parsed, not yet told
   Diagnostic m_stopNote{0, Diagnostic::Kind::kNote, {}};
   AliasNames m_names;
   std::size_t m_fileBytes = 0;
@@ -556,7 +573,8 @@ class Checker {
 
 FileCheck WholeFileError(std::string text) {
   FileCheck check;
-  check.diagnostics.push_back({0, Diagnostic::Kind::kError, std::move(text), Finding::kUnreadableFile});
+  check.diagnostics.push_back(
+      {0, Diagnostic::Kind::kError, std::move(text), Finding::kUnreadableFile});
   check.errors = 1;
   return check;
 }
@@ -606,7 +624,8 @@ FileCheck CheckStream(std::FILE* file, const LeadByteSet& leads, const CheckSett
   while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
     if (!checker.Feed({block.data(), got})) break;
   }
-  if (std::ferror(file) != 0) return WholeFileError(std::string("can't read: ") + std::strerror(errno));
+  if (std::ferror(file) != 0)
+    return WholeFileError(std::string("can't read: ") + std::strerror(errno));
   return checker.Finish();
 }
 
@@ -615,7 +634,8 @@ FileCheck CheckStream(std::FILE* file, const LeadByteSet& leads, const CheckSett
 FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSettings& settings) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
-    return WholeFileError("can't open: " + std::error_code(EISDIR, std::generic_category()).message());
+    return WholeFileError("can't open: " +
+                          std::error_code(EISDIR, std::generic_category()).message());
   }
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return WholeFileError(std::string("can't open: ") + std::strerror(errno));
@@ -624,13 +644,15 @@ FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSe
   // Blocks are read whole into our own buffer: a stream buffer would only be copied through.
   std::setvbuf(file, nullptr, _IONBF, 0);
   // A pipe or device is read once: the code pages it shows are those seen so far.
-  FileCheck check = CheckStream(file, leads, settings,
-                                regular ? std::function<CodePageEvidence()>([path] { return EvidenceOfFile(path); })
-                                        : std::function<CodePageEvidence()>());
+  FileCheck check = CheckStream(
+      file, leads, settings,
+      regular ? std::function<CodePageEvidence()>([path] { return EvidenceOfFile(path); })
+              : std::function<CodePageEvidence()>());
   std::fclose(file);
   return check;
 }
 
-FileCheck CheckOldStream(std::FILE* stream, const LeadByteSet& leads, const CheckSettings& settings) {
+FileCheck CheckOldStream(std::FILE* stream, const LeadByteSet& leads,
+                         const CheckSettings& settings) {
   return CheckStream(stream, leads, settings, {});
 }

@@ -25,10 +25,10 @@ constexpr std::size_t kDefaultMaxErrors = 100;
 
 /// How much a check keeps beyond its counts, and where its findings go.
 struct CheckSettings {
-  bool keepAliases = false;   // FileCheck::aliases
-  bool warningTexts = true;   // else warnings are only counted
+  bool keepAliases = false;                   // FileCheck::aliases
+  bool warningTexts = true;                   // else warnings are only counted
   std::size_t maxErrors = kDefaultMaxErrors;  // 0 for no limit
-  bool checkFixes = true;     // else no fix is offered
+  bool checkFixes = true;                     // else no fix is offered
   std::set<Finding> excluded;  // warnings of these kinds are neither told nor counted
   /// When set, each finding goes here, in the order of lines, as soon as
   /// it is final, instead of into FileCheck::diagnostics.
@@ -57,4 +57,5 @@ FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSe
 
 /// Checks the old alias file read from stream (standard input), once from
 /// start to end.
-FileCheck CheckOldStream(std::FILE* stream, const LeadByteSet& leads, const CheckSettings& settings);
+FileCheck CheckOldStream(std::FILE* stream, const LeadByteSet& leads,
+                         const CheckSettings& settings);

@@ -31,14 +31,15 @@ bool FixWorks(const std::vector<std::string_view>& lines, std::size_t at, const 
   const std::size_t last = fix.column + fix.text.size();
   for (const Diagnostic& d : check.diagnostics) {
     if (d.line != at + 1 || d.column < first || d.column > last) continue;
-    if (d.finding == finding || d.finding == Finding::kCutMember || d.finding == Finding::kIncludeTarget ||
-        d.finding == Finding::kSpecialTarget ||
+    if (d.finding == finding || d.finding == Finding::kCutMember ||
+        d.finding == Finding::kIncludeTarget || d.finding == Finding::kSpecialTarget ||
         d.finding == Finding::kUnclosedQuote || d.finding == Finding::kSecondColon) {
       return false;
     }
   }
   for (const WrittenMember& member : WrittenMembers(fixed, leads)) {
-    if (member.line != at || member.column > last || member.column + member.text.size() <= first) continue;
+    if (member.line != at || member.column > last || member.column + member.text.size() <= first)
+      continue;
     if (ConvertedPieces(member.text, leads).size() != 1) return false;
   }
   return true;

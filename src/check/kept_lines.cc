@@ -65,7 +65,8 @@ void KeptLines::Finish(const std::vector<std::size_t>& needed) {
 
 void KeptLines::AppendPartial(std::string_view bytes) {
   // One byte past what is kept, and a carriage return, tell a long line.
-  if (m_partial.size() < kLongest + 2) m_partial.append(bytes.substr(0, kLongest + 2 - m_partial.size()));
+  if (m_partial.size() < kLongest + 2)
+    m_partial.append(bytes.substr(0, kLongest + 2 - m_partial.size()));
 }
 
 void KeptLines::Keep(std::size_t n, std::string_view line, bool cut) {
@@ -77,7 +78,9 @@ void KeptLines::Keep(std::size_t n, std::string_view line, bool cut) {
   m_ends.emplace_back(n, m_bytes.size());
 }
 
-bool KeptLines::Cut(std::size_t n) const { return std::binary_search(m_cut.begin(), m_cut.end(), n); }
+bool KeptLines::Cut(std::size_t n) const {
+  return std::binary_search(m_cut.begin(), m_cut.end(), n);
+}
 
 void KeptLines::ForgetBefore(std::size_t n) {
   const auto it = std::lower_bound(m_ends.begin(), m_ends.end(), std::make_pair(n, std::size_t{0}));

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr std::string_view kSpecialTargets[] = {":fail:", ":defer:", ":blackhole:", ":unknown:",
-                                                "error:"};
+constexpr std::string_view kSpecialTargets[] = {
+    ":fail:", ":defer:", ":blackhole:", ":unknown:", "error:"};
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -26,7 +26,8 @@ bool StartsFolded(std::string_view text, std::string_view prefix) {
 
 // The file an include names: after ":include:" or "include:", or empty.
 std::string_view IncludedFile(std::string_view text) {
-  for (const std::string_view keyword : {std::string_view(":include:"), std::string_view("include:")}) {
+  for (const std::string_view keyword :
+       {std::string_view(":include:"), std::string_view("include:")}) {
     if (StartsFolded(text, keyword)) {
       std::string_view file = text.substr(keyword.size());
       while (!file.empty() && (file.front() == ' ' || file.front() == '\t')) file.remove_prefix(1);
@@ -63,7 +64,7 @@ std::string Becomes(const std::vector<std::string>& pieces) {
 // those inside: which of ':' and ',' each holds.
 struct Cutters {
   bool colonOutside = false;
-  bool inside = false;   // ':' or ',' inside double quotes
+  bool inside = false;  // ':' or ',' inside double quotes
   bool commaInside = false;
   bool colonInside = false;
   bool escaped = false;  // after a backslash outside double quotes
@@ -127,15 +128,16 @@ std::string KeptWhole(std::string_view text) {
 
 std::string CannotHold(const Cutters& cutters) {
   const std::string which = cutters.commaInside && cutters.colonInside ? "':' and ','"
-                            : cutters.commaInside                       ? "','"
-                                                                        : "':'";
+                            : cutters.commaInside                      ? "','"
+                                                                       : "':'";
   return "the old format cannot hold " + which +
          " inside a member, not even in double quotes or after a backslash";
 }
 
 }  // namespace
 
-std::vector<Diagnostic> MemberFindings(std::size_t firstLine, const std::vector<std::string_view>& lines,
+std::vector<Diagnostic> MemberFindings(std::size_t firstLine,
+                                       const std::vector<std::string_view>& lines,
                                        std::string_view name, const LeadByteSet& leads,
                                        const std::function<bool(std::size_t line)>& skipLine,
                                        const FixCheck& fixWorks, std::vector<ToldMember>* told) {
@@ -145,12 +147,14 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine, const std::vector<
     if (skipLine(line)) continue;
     const std::vector<std::string> pieces = ConvertedPieces(member.text, leads);
     const std::string written = Quoted(member.text);
-    Diagnostic d{line, Diagnostic::Kind::kWarning, {}, Finding::kCutMember, member.column, {}, member.text.size()};
+    Diagnostic d{line, Diagnostic::Kind::kWarning, {}, Finding::kCutMember, member.column,
+                 {},   member.text.size()};
     if (const std::string_view file = IncludedFile(member.text); !file.empty()) {
       d.finding = Finding::kIncludeTarget;
-      d.text = written + " includes the file " + Quoted(file) + ": the old format has no include, so " +
-               Becomes(pieces) + "; copy the addresses of " +
-               Quoted(file) + " into this definition, or add the include to the new file by hand";
+      d.text = written + " includes the file " + Quoted(file) +
+               ": the old format has no include, so " + Becomes(pieces) +
+               "; copy the addresses of " + Quoted(file) +
+               " into this definition, or add the include to the new file by hand";
     } else if (const std::string_view target = SpecialTarget(member.text); !target.empty()) {
       d.finding = Finding::kSpecialTarget;
       d.text = Quoted(target) + " has no meaning in the old format: " + written + " " +
@@ -160,7 +164,8 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine, const std::vector<
       Cutters cutters = CuttersOf(member.text, leads);
       if (cutters.escaped && !cutters.inside && !cutters.colonOutside) continue;  // told already
       // A pipe or an address with a scheme holds its colon on purpose.
-      const bool meantWhole = member.text.front() == '|' || member.text.find("://") != std::string_view::npos;
+      const bool meantWhole =
+          member.text.front() == '|' || member.text.find("://") != std::string_view::npos;
       if (!cutters.inside && !meantWhole) {
         d.finding = Finding::kSecondColon;
         d.text = "a second ':' on the line separates like ',': the member " + written + " " +
@@ -168,7 +173,8 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine, const std::vector<
                  " members, write ',' to say so; the old format cannot hold ':' inside a member";
       } else {
         if (!cutters.inside) cutters.colonInside = true;
-        d.text = "the member " + written + " is cut: " + Becomes(pieces) + "; " + CannotHold(cutters) +
+        d.text = "the member " + written + " is cut: " + Becomes(pieces) + "; " +
+                 CannotHold(cutters) +
                  (member.text.find('|') != std::string_view::npos
                       ? ": call a wrapper script whose path and arguments hold neither"
                       : ": write it without them") +
@@ -176,7 +182,8 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine, const std::vector<
       }
     } else if (pieces.size() == 1 && QuoteCount(pieces[0], leads) % 2 == 1 && member.quoted) {
       d.finding = Finding::kUnclosedQuote;
-      d.text = "the double quote in " + written + " is never closed in what it becomes: " + Becomes(pieces);
+      d.text = "the double quote in " + written +
+               " is never closed in what it becomes: " + Becomes(pieces);
       if (member.text.find('#') != std::string_view::npos) {
         d.text += "; '#' after a blank starts a comment, even inside double quotes";
       }
@@ -191,11 +198,12 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine, const std::vector<
       d.finding = Finding::kSelfMember;
       d.text = "the member " + written + " converts as " + Quoted(pieces[0]) +
                ", the alias's own name: the alias lists itself";
-      d.text += member.text.front() == '\\'
-                    ? "; the old format has no way to say 'deliver here, do not expand again' (the "
-                      "backslash only keeps the next byte): name the mailbox by its full address, or "
-                      "remove the member"
-                    : "; remove the member, or name the mailbox by its full address";
+      d.text +=
+          member.text.front() == '\\'
+              ? "; the old format has no way to say 'deliver here, do not expand again' (the "
+                "backslash only keeps the next byte): name the mailbox by its full address, or "
+                "remove the member"
+              : "; remove the member, or name the mailbox by its full address";
     } else {
       continue;
     }

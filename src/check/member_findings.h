@@ -25,7 +25,8 @@ struct ToldMember {
 /// (lines, the first being line firstLine of the old file) the converter
 /// reads as the alias name. skipLine tells the lines not to look at (told
 /// of as a whole already). Each member told of is added to told.
-std::vector<Diagnostic> MemberFindings(std::size_t firstLine, const std::vector<std::string_view>& lines,
+std::vector<Diagnostic> MemberFindings(std::size_t firstLine,
+                                       const std::vector<std::string_view>& lines,
                                        std::string_view name, const LeadByteSet& leads,
                                        const std::function<bool(std::size_t line)>& skipLine,
                                        const FixCheck& fixWorks, std::vector<ToldMember>* told);

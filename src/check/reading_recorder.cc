@@ -59,7 +59,8 @@ void ReadingRecorder::Took(NormaliserRule rule, char b, std::size_t at) {
     }
     if (b == kZeroByte && m_zeroByteLine != m_line) {
       m_zeroByteLine = m_line;
-      Error(m_line, Finding::kZeroByte, "zero byte (0x00) outside a comment: the conversion fails; remove it");
+      Error(m_line, Finding::kZeroByte,
+            "zero byte (0x00) outside a comment: the conversion fails; remove it");
     }
   }
   switch (rule) {
@@ -144,9 +145,10 @@ void ReadingRecorder::QuoteLines(std::size_t beforeLine, const QuoteContext& con
       if (&m_quotes[kept] != &quote) m_quotes[kept] = std::move(quote);
       ++kept;
     } else if (context.toldOf(quote.line, quote.start, quote.end,
-                              quote.kind == Quote::Kind::kDroppedBlanks     ? Finding::kDroppedBlanks
-                              : quote.kind == Quote::Kind::kCommentSign     ? Finding::kCommentAfterToken
-                                                                            : Finding::kOther)) {
+                              quote.kind == Quote::Kind::kDroppedBlanks ? Finding::kDroppedBlanks
+                              : quote.kind == Quote::Kind::kCommentSign
+                                  ? Finding::kCommentAfterToken
+                                  : Finding::kOther)) {
       continue;
     } else if (quote.kind == Quote::Kind::kDroppedBlanks) {
       QuoteDroppedBlanks(quote, context);
@@ -155,9 +157,10 @@ void ReadingRecorder::QuoteLines(std::size_t beforeLine, const QuoteContext& con
     } else {
       const char b = quote.token.back();
       quote.token.pop_back();
-      Warn(quote.line, Finding::kEscapedSeparator, std::string("'\\") + b + "' still separates: a backslash does not keep '" + b +
-                           "' inside a name or member (here after " + Quoted(quote.token) +
-                           "); the old format cannot hold it, so rename without it");
+      Warn(quote.line, Finding::kEscapedSeparator,
+           std::string("'\\") + b + "' still separates: a backslash does not keep '" + b +
+               "' inside a name or member (here after " + Quoted(quote.token) +
+               "); the old format cannot hold it, so rename without it");
     }
   }
   m_quotes.resize(kept);
@@ -165,14 +168,16 @@ void ReadingRecorder::QuoteLines(std::size_t beforeLine, const QuoteContext& con
 
 void ReadingRecorder::QuoteDroppedBlanks(const Quote& quote, const QuoteContext& context) {
   const std::string written = AsWritten(quote, quote.end);
-  std::string text = "blanks dropped inside " + Quoted(written) + ": it converts as " + Quoted(quote.token);
+  std::string text =
+      "blanks dropped inside " + Quoted(written) + ": it converts as " + Quoted(quote.token);
   Fix fix{quote.start, written.size(), BlanksEscaped(written)};
   const bool works = m_lines.Line(quote.line).size() > quote.end &&
                      context.fixWorks(quote.line, fix, Finding::kDroppedBlanks);
   text += works ? "; write " + Quoted(fix.text) + " to keep them"
                 : "; the old format cannot keep them here";
-  Diagnostic d{quote.line, Diagnostic::Kind::kWarning, std::move(text), Finding::kDroppedBlanks,
-               quote.start, {}};
+  Diagnostic d{quote.line,      Diagnostic::Kind::kWarning,
+               std::move(text), Finding::kDroppedBlanks,
+               quote.start,     {}};
   if (works) d.fix = std::move(fix);
   m_diagnostics.push_back(std::move(d));
 }
@@ -185,15 +190,19 @@ void ReadingRecorder::QuoteCommentSign(const Quote& quote, const QuoteContext& c
   const std::string written = AsWritten(quote, end - 1);
   const std::size_t before = quote.end - quote.start;
   const std::string beforeSign = before <= written.size() ? written.substr(0, before) : quote.token;
-  std::string text = "'#' right after " + Quoted(beforeSign) + " starts a comment: " +
-                     Quoted(written) + " converts as " + Quoted(quote.token);
-  Fix fix{quote.start, written.size(), beforeSign + "\\" + written.substr(std::min(before, written.size()))};
+  std::string text = "'#' right after " + Quoted(beforeSign) +
+                     " starts a comment: " + Quoted(written) + " converts as " +
+                     Quoted(quote.token);
+  Fix fix{quote.start, written.size(),
+          beforeSign + "\\" + written.substr(std::min(before, written.size()))};
   const bool works = line.size() >= end && end > quote.end &&
                      context.fixWorks(quote.line, fix, Finding::kCommentAfterToken);
-  text += works ? "; write " + Quoted(fix.text) + " to keep the '#', or put a blank before a comment"
-                : "; put a blank before a comment";
-  Diagnostic d{quote.line, Diagnostic::Kind::kWarning, std::move(text), Finding::kCommentAfterToken,
-               quote.start, {}};
+  text += works
+              ? "; write " + Quoted(fix.text) + " to keep the '#', or put a blank before a comment"
+              : "; put a blank before a comment";
+  Diagnostic d{quote.line,      Diagnostic::Kind::kWarning,
+               std::move(text), Finding::kCommentAfterToken,
+               quote.start,     {}};
   if (works) d.fix = std::move(fix);
   m_diagnostics.push_back(std::move(d));
 }
@@ -236,11 +245,12 @@ void ReadingRecorder::StoreDelimiter(NormaliserRule rule, char b) {
   m_lastDelimiterLine = m_line;
   m_goesOn = false;
   if (b == oldformat::kColon && m_joinedLine == m_line) {
-    Warn(m_line, Finding::kSwallowedLine, "this line reads like a definition of its own, but it goes on with the definition of " +
-                     Quoted(m_definitionName) + " from line " + std::to_string(m_definitionLine) +
-                     ", since line " + std::to_string(m_joinedByLine) + " ends in '" +
-                     m_joinedBy + "'; give " + Quoted(m_definitionName) +
-                     " its members before this line, or begin this line with ',' if it lists more");
+    Warn(m_line, Finding::kSwallowedLine,
+         "this line reads like a definition of its own, but it goes on with the definition of " +
+             Quoted(m_definitionName) + " from line " + std::to_string(m_definitionLine) +
+             ", since line " + std::to_string(m_joinedByLine) + " ends in '" + m_joinedBy +
+             "'; give " + Quoted(m_definitionName) +
+             " its members before this line, or begin this line with ',' if it lists more");
     m_joinedLine = 0;
   }
   EndToken();
@@ -249,11 +259,13 @@ void ReadingRecorder::StoreDelimiter(NormaliserRule rule, char b) {
 
 void ReadingRecorder::EndToken() {
   if (m_blanksDropped) {
-    m_quotes.push_back({Quote::Kind::kDroppedBlanks, m_token, m_tokenLine, m_tokenStart, m_tokenEnd});
+    m_quotes.push_back(
+        {Quote::Kind::kDroppedBlanks, m_token, m_tokenLine, m_tokenStart, m_tokenEnd});
   }
   if (m_carriageReturn) {
-    Warn(m_tokenLine, Finding::kCarriageReturn, "a carriage return (0x0D) not followed by a line feed stays in " +
-                          Quoted(m_token) + "; remove it, or end lines with LF or CR LF only");
+    Warn(m_tokenLine, Finding::kCarriageReturn,
+         "a carriage return (0x0D) not followed by a line feed stays in " + Quoted(m_token) +
+             "; remove it, or end lines with LF or CR LF only");
   }
   m_carriageReturn = false;
   if (m_definitionName.empty()) m_definitionName = m_token;

@@ -46,7 +46,8 @@ class ReadingRecorder {
     /// True when what stands on line from column first to last is told of
     /// already, for a finding of this kind, by a finding about its
     /// definition, member or code page.
-    std::function<bool(std::size_t line, std::size_t first, std::size_t last, Finding finding)> toldOf;
+    std::function<bool(std::size_t line, std::size_t first, std::size_t last, Finding finding)>
+        toldOf;
     /// True when fix, applied to line, does what the finding says.
     std::function<bool(std::size_t line, const Fix& fix, Finding finding)> fixWorks;
   };
@@ -126,6 +127,8 @@ class ReadingRecorder {
 struct RecordingObserver {
   ReadingRecorder* recorder;
   void Took(NormaliserRule rule, char b, std::size_t at) { recorder->Took(rule, b, at); }
-  void SkippedRun(std::string_view run, bool fromComment) { recorder->SkippedRun(run, fromComment); }
+  void SkippedRun(std::string_view run, bool fromComment) {
+    recorder->SkippedRun(run, fromComment);
+  }
   void ReachedCapacity() { recorder->ReachedCapacity(); }
 };

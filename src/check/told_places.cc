@@ -6,9 +6,12 @@ void ToldPlaces::AddFailingDefinition(std::size_t firstLine, std::size_t lastLin
   for (std::size_t n = firstLine; n <= lastLine; ++n) m_failing.insert(n);
 }
 
-bool ToldPlaces::Covers(std::size_t line, std::size_t first, std::size_t last, Finding finding) const {
+bool ToldPlaces::Covers(std::size_t line, std::size_t first, std::size_t last,
+                        Finding finding) const {
   if (finding == Finding::kDroppedBlanks && m_failing.count(line) > 0) return true;
-  const auto overlaps = [&](const ToldMember& t) { return t.line == line && t.first <= last && first <= t.last; };
+  const auto overlaps = [&](const ToldMember& t) {
+    return t.line == line && t.first <= last && first <= t.last;
+  };
   return std::any_of(m_pairs.begin(), m_pairs.end(), overlaps) ||
          std::any_of(m_members.begin(), m_members.end(), overlaps);
 }

@@ -89,8 +89,10 @@ std::vector<std::string> ConvertedPieces(std::string_view text, const LeadByteSe
   }
   std::string area(text.size() + 3, '\0');
   std::vector<std::string> pieces;
-  if (NormaliseOldFile(text, area.data(), area.size(), leads) != NormaliseResult::kText) return pieces;
-  const std::string_view normalised(area.data(), area.find('\n') == std::string::npos ? 0 : area.find('\n'));
+  if (NormaliseOldFile(text, area.data(), area.size(), leads) != NormaliseResult::kText)
+    return pieces;
+  const std::string_view normalised(area.data(),
+                                    area.find('\n') == std::string::npos ? 0 : area.find('\n'));
   CStringArray tokens;
   SplitTokens(tokens, normalised, ":,", leads);
   for (const std::string_view token : tokens) pieces.emplace_back(token);

@@ -11,8 +11,8 @@
 #include "common/lead_bytes.h"
 
 struct WrittenMember {
-  std::size_t line;    // index in the definition's lines
-  std::size_t column;  // of its first byte, from 0
+  std::size_t line;       // index in the definition's lines
+  std::size_t column;     // of its first byte, from 0
   std::string_view text;  // as written, without the blanks around it
   bool quoted;            // holds a double quote
 };

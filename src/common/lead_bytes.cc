@@ -14,11 +14,10 @@ struct CharsetName {
 // Keys as CharsetKey spells them: upper case, without '-' and '_', so that
 // Shift_JIS, SHIFT-JIS and shiftjis, EUC-KR and eucKR are one name each.
 constexpr CharsetName kCharsets[] = {
-    {"SHIFTJIS", 932}, {"SJIS", 932},      {"CP932", 932},     {"WINDOWS31J", 932},
-    {"GBK", 936},      {"CP936", 936},     {"GB2312", 936},    {"EUCCN", 936},
-    {"GB18030", 936},  {"EUCKR", 949},     {"CP949", 949},     {"UHC", 949},
-    {"BIG5", 950},     {"BIG5HKSCS", 950}, {"CP950", 950},     {"JOHAB", 1361},
-    {"CP1361", 1361},
+    {"SHIFTJIS", 932}, {"SJIS", 932},    {"CP932", 932}, {"WINDOWS31J", 932}, {"GBK", 936},
+    {"CP936", 936},    {"GB2312", 936},  {"EUCCN", 936}, {"GB18030", 936},    {"EUCKR", 949},
+    {"CP949", 949},    {"UHC", 949},     {"BIG5", 950},  {"BIG5HKSCS", 950},  {"CP950", 950},
+    {"JOHAB", 1361},   {"CP1361", 1361},
 };
 
 std::string CharsetKey(std::string_view charset) {

@@ -28,7 +28,8 @@ unsigned SystemCodePage() {
   // Few systems have a Shift_JIS or Johab locale generated: the name asked
   // for still tells the code page, which must not silently fall back to
   // none.
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return CodePageForLocaleName(LocaleNameFromEnvironment());
+  if (std::setlocale(LC_CTYPE, "") == nullptr)
+    return CodePageForLocaleName(LocaleNameFromEnvironment());
   const char* codeset = nl_langinfo(CODESET);
   return codeset == nullptr ? 0 : CodePageForCharset(codeset);
 }

@@ -13,10 +13,8 @@
 std::size_t CharFind(std::string_view text, char c, const LeadByteSet& leads);
 
 /// Length of the longest beginning of text made of one-byte characters of set.
-std::size_t CharSpanIn(std::string_view text, std::string_view set,
-                       const LeadByteSet& leads);
+std::size_t CharSpanIn(std::string_view text, std::string_view set, const LeadByteSet& leads);
 
 /// Length of the longest beginning of text that holds no one-byte character of
 /// set; a lone lead byte at the end is taken in.
-std::size_t CharSpanNotIn(std::string_view text, std::string_view set,
-                          const LeadByteSet& leads);
+std::size_t CharSpanNotIn(std::string_view text, std::string_view set, const LeadByteSet& leads);

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-std::size_t FormatErrorMessage(char* area, std::size_t size, const char* format, std::va_list args) {
+std::size_t FormatErrorMessage(char* area, std::size_t size, const char* format,
+                               std::va_list args) {
   std::size_t length = 0;
   auto put = [&](char c) {
     if (length + 1 < size) area[length++] = c;

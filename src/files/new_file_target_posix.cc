@@ -37,9 +37,9 @@ constexpr std::size_t kRandomBytes = 10;
 #ifdef FS_IOC_GETFLAGS
 // The flags a user sets with chattr that stay with a file's content; the
 // append-only and immutable ones refuse the open for writing already.
-constexpr unsigned kKeptFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL |
-                                FS_NODUMP_FL | FS_NOATIME_FL | FS_JOURNAL_DATA_FL |
-                                FS_NOTAIL_FL | FS_NOCOW_FL | FS_NOCOMP_FL | FS_PROJINHERIT_FL;
+constexpr unsigned kKeptFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_NODUMP_FL |
+                                FS_NOATIME_FL | FS_JOURNAL_DATA_FL | FS_NOTAIL_FL | FS_NOCOW_FL |
+                                FS_NOCOMP_FL | FS_PROJINHERIT_FL;
 #endif
 
 class DescriptorSink final : public NewFileSink {
@@ -140,15 +140,15 @@ void LockForWriting(int fd) {
 }  // namespace
 
 struct NewFileTarget::State {
-  std::string path;          // as given
-  int file = -1;             // the file, open for writing, when it exists
-  struct stat status {};     // of file
-  bool missing = false;      // nothing at path, not even a link
-  int folder = -1;           // the folder holding the file's name
-  std::string name;          // the file's name in folder
+  std::string path;       // as given
+  int file = -1;          // the file, open for writing, when it exists
+  struct stat status {};  // of file
+  bool missing = false;   // nothing at path, not even a link
+  int folder = -1;        // the folder holding the file's name
+  std::string name;       // the file's name in folder
   int temp = -1;
   std::string tempName;
-  bool tempExists = false;   // and guarded against signals
+  bool tempExists = false;  // and guarded against signals
 
   State() { CatchTerminatingSignals(); }
   ~State() {

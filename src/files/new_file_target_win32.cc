@@ -110,8 +110,8 @@ bool SetEnd(HANDLE file, unsigned long long size) {
 }  // namespace
 
 struct NewFileTarget::State {
-  std::string path;        // as given
-  std::wstring full;       // its full path, "\\?\" form
+  std::string path;   // as given
+  std::wstring full;  // its full path, "\\?\" form
   std::size_t nameStart = 0;
   bool exists = false;
   DWORD attributes = 0;
@@ -147,17 +147,18 @@ ReplaceStep NewFileTarget::Open(const char* path) {
   constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   // Asking for delete access finds a file that another process holds open
   // without delete sharing: no move can replace it.
-  const HANDLE file =
-      named ? CreateFileW(s.full.c_str(), FILE_READ_ATTRIBUTES | DELETE, kShareAll, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)
-            : CreateFileA(path, FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE file = named
+                          ? CreateFileW(s.full.c_str(), FILE_READ_ATTRIBUTES | DELETE, kShareAll,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+                          : CreateFileA(path, FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return ReplaceStep::kInPlace;
   } else {
     s.exists = true;
     BY_HANDLE_FILE_INFORMATION info;
-    const bool disk = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info);
+    const bool disk =
+        GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info);
     CloseHandle(file);
     if (!disk) return ReplaceStep::kInPlace;
     if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
@@ -206,10 +207,11 @@ ReplaceStep NewFileTarget::FinishTemp() {
 ReplaceStep NewFileTarget::RenameTemp() {
   State& s = *m_state;
   // ReplaceFileW keeps the replaced file's security and attributes.
-  const bool moved = (s.exists && ReplaceFileW(s.full.c_str(), s.tempPath.c_str(), nullptr,
-                                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) ||
-                     MoveFileExW(s.tempPath.c_str(), s.full.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  const bool moved =
+      (s.exists && ReplaceFileW(s.full.c_str(), s.tempPath.c_str(), nullptr,
+                                REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) ||
+      MoveFileExW(s.tempPath.c_str(), s.full.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (moved) {
     s.Unguard();
     return ReplaceStep::kGoOn;
@@ -227,12 +229,11 @@ void NewFileTarget::RemoveTemp() { m_state->RemoveTemp(); }
 
 NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content) {
   State& s = *m_state;
-  const HANDLE file =
-      s.full.empty()
-          ? CreateFileA(s.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr)
-          : CreateFileW(s.full.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = s.full.empty()
+                          ? CreateFileA(s.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
+                          : CreateFileW(s.full.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return NewFileResult::kCantOpen;
   const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
   const bool disk = GetFileType(file) == FILE_TYPE_DISK;

@@ -63,7 +63,9 @@ TerminatingSignalsBlocked::TerminatingSignalsBlocked() {
   sigprocmask(SIG_BLOCK, &set, &m_saved);
 }
 
-TerminatingSignalsBlocked::~TerminatingSignalsBlocked() { sigprocmask(SIG_SETMASK, &m_saved, nullptr); }
+TerminatingSignalsBlocked::~TerminatingSignalsBlocked() {
+  sigprocmask(SIG_SETMASK, &m_saved, nullptr);
+}
 
 void CatchTerminatingSignals() {
   for (const int signal : Signals()) {

@@ -46,7 +46,8 @@ class Sse2Chunk {
       const __m128i lineFeed = Equal(v, kLineFeed);
       c.lineFeed |= Bits(lineFeed) << shift;
       c.numberSign |= Bits(Equal(v, kNumberSign)) << shift;
-      c.other |= Bits(_mm_or_si128(_mm_or_si128(Equal(v, kBlank), Equal(v, kTab)), lineFeed)) << shift;
+      c.other |= Bits(_mm_or_si128(_mm_or_si128(Equal(v, kBlank), Equal(v, kTab)), lineFeed))
+                 << shift;
     }
     c.other = ~c.other & ~c.numberSign;
     return c;
@@ -76,7 +77,9 @@ class Sse2Chunk {
   }
 
   // Unaligned: the bytes may start anywhere.
-  __m128i Load(unsigned i) const { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p + 16 * i)); }
+  __m128i Load(unsigned i) const {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p + 16 * i));
+  }
 
   const char* m_p;
 };

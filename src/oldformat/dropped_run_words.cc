@@ -94,7 +94,8 @@ class WordChunk {
   template <class Tops>
   std::uint64_t Gathered(Tops tops) const {
     std::uint64_t mask = 0;
-    for (unsigned i = 0; i < 8; ++i) mask |= std::uint64_t{GatherTopBits(tops(m_words[i]))} << (8 * i);
+    for (unsigned i = 0; i < 8; ++i)
+      mask |= std::uint64_t{GatherTopBits(tops(m_words[i]))} << (8 * i);
     return mask;
   }
 

@@ -18,17 +18,17 @@
 
 /// The rule that took a byte.
 enum class NormaliserRule {
-  kCommentEnd,    // a line feed that ends a comment (stored or dropped)
-  kSecondByte,    // stored as the second byte of a character
-  kLeadByte,      // stored as a lead byte
-  kEscaped,       // stored after a backslash
-  kBackslash,     // a backslash that escapes the next byte
-  kBlank,         // a blank or tab, dropped
-  kCommentStart,  // a number sign that starts a comment
-  kLineFeed,      // a line feed (stored or dropped)
-  kJoin,          // a comma or colon that took the place of the last line feed
-  kOrdinary,      // any other byte, stored
-  kFinalLineFeed, // the line feed that ends a text whose last line had none
+  kCommentEnd,     // a line feed that ends a comment (stored or dropped)
+  kSecondByte,     // stored as the second byte of a character
+  kLeadByte,       // stored as a lead byte
+  kEscaped,        // stored after a backslash
+  kBackslash,      // a backslash that escapes the next byte
+  kBlank,          // a blank or tab, dropped
+  kCommentStart,   // a number sign that starts a comment
+  kLineFeed,       // a line feed (stored or dropped)
+  kJoin,           // a comma or colon that took the place of the last line feed
+  kOrdinary,       // any other byte, stored
+  kFinalLineFeed,  // the line feed that ends a text whose last line had none
 };
 
 /// What the converter observes: nothing.

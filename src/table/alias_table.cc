@@ -26,9 +26,7 @@ int CAliasTable::LoadBytes(std::string_view oldFile, const char* path) {
   return ParseText(path);
 }
 
-std::string_view CAliasTable::NormalisedText() const {
-  return {m_text, std::strlen(m_text)};
-}
+std::string_view CAliasTable::NormalisedText() const { return {m_text, std::strlen(m_text)}; }
 
 // Lines are cut in place; a zero byte ends the text, also inside a line, so
 // nothing past the normalised text is ever read.
@@ -50,8 +48,8 @@ int CAliasTable::ParseText(const char* path) {
       next = lineFeed + 1;
     }
     // Up to the line feed, or to a zero byte that ends the text inside the line.
-    const std::string_view text(line, lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - line)
-                                                          : std::strlen(line));
+    const std::string_view text(
+        line, lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - line) : std::strlen(line));
     switch (SplitDefinition(text, tokens, m_leads)) {
       case Definition::kAlias:
         break;
