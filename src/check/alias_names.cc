@@ -14,18 +14,33 @@ std::string Folded(std::string_view name) {
 
 }  // namespace
 
-std::optional<std::string> AliasNames::Add(std::string_view name, std::size_t line) {
+std::optional<Diagnostic> AliasNames::Add(std::string_view name, std::size_t line) {
   const auto [first, isNew] = m_firstLines.emplace(std::string(name), line);
   if (!isNew) {
-    return "the alias " + Quoted(name) + " is defined again (first on line " +
-           std::to_string(first->second) +
-           "): the new file holds both; merge them into one definition";
+    return Diagnostic{line,
+                      Diagnostic::Kind::kWarning,
+                      "the alias " + Quoted(name) + " is defined again (first on line " +
+                          std::to_string(first->second) +
+                          "): the new file holds both; merge them into one definition",
+                      Finding::kDuplicateName,
+                      0,
+                      {},
+                      name.size(),
+                      {{first->second, 0, "first defined here"}}};
   }
   const auto [folded, isNewFolded] =
       m_folded.emplace(Folded(name), std::make_pair(std::string(name), line));
   if (isNewFolded) return std::nullopt;
-  return "the alias " + Quoted(name) + " differs from " + Quoted(folded->second.first) + " (line " +
-         std::to_string(folded->second.second) +
-         ") only in case: mail systems fold case, so both are one address, but the new file keeps "
-         "both; merge them into one definition";
+  return Diagnostic{
+      line,
+      Diagnostic::Kind::kWarning,
+      "the alias " + Quoted(name) + " differs from " + Quoted(folded->second.first) + " (line " +
+          std::to_string(folded->second.second) +
+          ") only in case: mail systems fold case, so both are one address, but the new file "
+          "keeps both; merge them into one definition",
+      Finding::kCaseTwin,
+      0,
+      {},
+      name.size(),
+      {{folded->second.second, 0, Quoted(folded->second.first) + " defined here"}}};
 }

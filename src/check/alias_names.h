@@ -10,11 +10,13 @@
 #include <unordered_map>
 #include <utility>
 
+#include "check/diagnostic.h"
+
 class AliasNames {
  public:
   /// Takes the name of the alias defined on line; the warning it gives, if
-  /// any.
-  std::optional<std::string> Add(std::string_view name, std::size_t line);
+  /// any, pointing to the definition it repeats.
+  std::optional<Diagnostic> Add(std::string_view name, std::size_t line);
 
  private:
   std::unordered_map<std::string, std::size_t> m_firstLines;

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "check/finding_ids.h"
+
 namespace {
 
 constexpr unsigned kCodePages[] = {0, 932, 936, 949, 950, 1361};
@@ -41,6 +43,41 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
       *problem = "'--max-errors' needs a count of errors, not '" + std::string(value) + "'";
     return options.maxErrors.has_value();
   };
+  auto exclude = [&](std::string_view ids) {
+    while (true) {
+      const std::size_t comma = ids.find(',');
+      const std::string_view id = ids.substr(0, comma);
+      const std::optional<Finding> finding = FindingOfId(id);
+      if (!finding) {
+        *problem = "unknown ID '" + std::string(id) + "' (the manual page lists them)";
+        return false;
+      }
+      if (IsErrorKind(*finding)) {
+        *problem = std::string(1, '\'');
+        *problem += id;
+        *problem += "' is an error, which fails the conversion: it cannot be turned off";
+        return false;
+      }
+      options.excluded.insert(*finding);
+      if (comma == std::string_view::npos) return true;
+      ids.remove_prefix(comma + 1);
+    }
+  };
+  auto setFormat = [&](std::string_view value) {
+    if (value == "gcc") {
+      options.format = CheckOptions::Format::kGcc;
+    } else if (value == "json") {
+      options.format = CheckOptions::Format::kJson;
+    } else if (value == "sarif") {
+      options.format = CheckOptions::Format::kSarif;
+    } else if (value == "diff") {
+      options.format = CheckOptions::Format::kDiff;
+    } else {
+      *problem = "unknown format '" + std::string(value) + "' (use gcc, json, sarif or diff)";
+      return false;
+    }
+    return true;
+  };
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -52,6 +89,43 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
       options.quiet = true;
     } else if (arg == "--list") {
       options.list = true;
+    } else if (arg == "--exclude") {
+      if (i + 1 == argc) {
+        *problem = "option '--exclude' needs IDs";
+        return std::nullopt;
+      }
+      if (!exclude(argv[++i])) return std::nullopt;
+    } else if (arg.substr(0, 10) == "--exclude=") {
+      if (!exclude(arg.substr(10))) return std::nullopt;
+    } else if (arg == "--format") {
+      if (i + 1 == argc) {
+        *problem = "option '--format' needs a format";
+        return std::nullopt;
+      }
+      if (!setFormat(argv[++i])) return std::nullopt;
+    } else if (arg.substr(0, 9) == "--format=") {
+      if (!setFormat(arg.substr(9))) return std::nullopt;
+    } else if (arg.substr(0, 13) == "--stdin-name=") {
+      options.stdinName = std::string(arg.substr(13));
+    } else if (arg == "--stdin-name") {
+      if (i + 1 == argc) {
+        *problem = "option '--stdin-name' needs a name";
+        return std::nullopt;
+      }
+      options.stdinName = argv[++i];
+    } else if (arg == "--no-source") {
+      options.source = false;
+    } else if (arg == "--verbose") {
+      options.verbose = true;
+    } else if (arg == "--color" || arg == "--color=always") {
+      options.color = CheckOptions::Color::kAlways;
+    } else if (arg == "--color=never") {
+      options.color = CheckOptions::Color::kNever;
+    } else if (arg == "--color=auto") {
+      options.color = CheckOptions::Color::kAuto;
+    } else if (arg.substr(0, 8) == "--color=") {
+      *problem = "'--color' takes auto, always or never, not '" + std::string(arg.substr(8)) + "'";
+      return std::nullopt;
     } else if (arg == "--werror") {
       options.warningsFail = true;
     } else if (arg == "--help") {
@@ -87,8 +161,33 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
           case 'l':
             options.list = true;
             continue;
+          case 'v':
+            options.verbose = true;
+            continue;
           case 'h':
             options.help = true;
+            continue;
+          case 'e':
+            if (k + 1 < arg.size()) {
+              if (!exclude(arg.substr(k + 1))) return std::nullopt;
+            } else if (i + 1 < argc) {
+              if (!exclude(argv[++i])) return std::nullopt;
+            } else {
+              *problem = "option '-e' needs IDs";
+              return std::nullopt;
+            }
+            k = arg.size();
+            continue;
+          case 'f':
+            if (k + 1 < arg.size()) {
+              if (!setFormat(arg.substr(k + 1))) return std::nullopt;
+            } else if (i + 1 < argc) {
+              if (!setFormat(argv[++i])) return std::nullopt;
+            } else {
+              *problem = "option '-f' needs a format";
+              return std::nullopt;
+            }
+            k = arg.size();
             continue;
           case 'c':
             if (k + 1 < arg.size()) {

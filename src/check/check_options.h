@@ -3,14 +3,23 @@
 
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "check/diagnostic.h"
 
 struct CheckOptions {
   std::optional<unsigned> codePage;  // none: the system's
   bool quiet = false;
   bool list = false;
   bool warningsFail = false;
+  std::set<Finding> excluded;  // warning kinds turned off by -e
+  enum class Format { kGcc, kJson, kSarif, kDiff } format = Format::kGcc;
+  std::string stdinName = "-";  // standard input's name in messages
+  bool source = true;           // the source line and caret under a finding
+  bool verbose = false;         // every finding, none only counted
+  enum class Color { kAuto, kAlways, kNever } color = Color::kAuto;
   std::optional<std::size_t> maxErrors;  // none: the checker's default
   bool help = false;
   bool version = false;

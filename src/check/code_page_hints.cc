@@ -86,14 +86,18 @@ std::optional<Diagnostic> CodePageFinding(std::string_view line, std::size_t n,
     secondBytes->push_back(pair.at + 1);
   }
   return Diagnostic{
-      n, Diagnostic::Kind::kWarning,
+      n,
+      Diagnostic::Kind::kWarning,
       "read with no code page, the bytes " + Hex(static_cast<unsigned char>(line[at])) + ' ' +
           Hex(static_cast<unsigned char>(line[at + 1])) +
-          " are two characters, the second a delimiter, escape or comment sign; in code page" +
+          " are two characters: the second separates, escapes or starts a comment; in code page" +
           (pairs.size() == 1 ? " " : "s ") + names +
           " they are one: if the file is in one of those, check it with -c " +
           std::to_string(pairs.front().codePage) + " and convert it under that locale",
-      Finding::kOther, at};
+      Finding::kCodePagePair,
+      at,
+      {},
+      2};
 }
 
 bool MayBeSingleByteLetter(std::string_view line, std::size_t at) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 /// An edit of one line that a finding proposes: the bytes [column,
 /// column + length) of the line (from 0) replaced by text.
@@ -13,17 +14,41 @@ struct Fix {
   std::string text;
 };
 
-/// The kinds of finding, for telling one from another (a fix must remove
-/// its own finding).
+/// The kinds of finding: each has an ID of its own (finding_ids.h), and a
+/// fix must remove its own finding.
 enum class Finding {
-  kOther,
-  kDroppedBlanks,
-  kCommentAfterToken,
-  kCutMember,
-  kUnclosedQuote,
-  kSecondColon,
+  kOther,  // a note that ends the check, which has no ID
+  kUnreadableFile,
+  kTextTooLong,
+  kZeroByte,
+  kMissingColon,
   kIndentedLine,
+  kNoMember,
+  kEmptyDefinition,
   kSwallowedLine,
+  kDroppedBlanks,
+  kEscapedSeparator,
+  kCutMember,
+  kSecondColon,
+  kIncludeTarget,
+  kSpecialTarget,
+  kSelfMember,
+  kUnclosedQuote,
+  kCommentAfterToken,
+  kDuplicateName,
+  kCaseTwin,
+  kCtrlZ,
+  kCarriageReturn,
+  kLoneLeadByte,
+  kCodePagePair,
+};
+
+/// Another place a finding points to, such as the first definition of a
+/// name defined again.
+struct RelatedPlace {
+  std::size_t line;    // from 1
+  std::size_t column;  // from 0
+  std::string text;
 };
 
 struct Diagnostic {
@@ -35,4 +60,7 @@ struct Diagnostic {
   Finding finding = Finding::kOther;
   std::size_t column = 0;                 // of what it names on the line, from 0
   std::optional<Fix> fix = std::nullopt;  // set only when it was checked to work
+  std::size_t length = 0;                 // bytes of what it names, 0 when unknown
+  std::vector<RelatedPlace> related = {};
+  std::string source = {};  // the line as kept for quoting, when told
 };

@@ -13,6 +13,8 @@
 
 #include "check/alias_names.h"
 #include "check/code_page_hints.h"
+#include "check/diagnostic.h"
+#include "check/directives.h"
 #include "check/fix_check.h"
 #include "check/kept_lines.h"
 #include "check/member_findings.h"
@@ -149,7 +151,6 @@ class Checker {
     TellCapacity(true);
     Tell(kNoLine);
     if (m_stopped) TellOne(std::move(m_stopNote));
-    m_result.warnings += m_untoldWarnings;
     return std::move(m_result);
   }
 
@@ -191,6 +192,7 @@ class Checker {
     std::string_view lines = raw;
     if (!lines.empty() && lines.back() == kEndOfFile) lines.remove_suffix(1);
     m_lines.Add(lines, firstLine, m_recorder.CurrentLine(), m_recorder.TakeStoredLines());
+    m_directives.Feed(lines, firstLine);
     CheckZeroByte();
     if (m_stopped) return;
     Parse(false);
@@ -265,6 +267,7 @@ class Checker {
     const Definition verdict = SplitDefinition(line, tokens, m_leads);
     CheckLoneLeadByte(line, start, tokens);
     m_spans.emplace_back(firstLine, lastLine);
+    m_directives.Definition(firstLine, lastLine);
     if (verdict == Definition::kAlias) {
       AddAlias(firstLine, m_base + start, line, tokens);
       CheckMembers(firstLine, lastLine, tokens[0]);
@@ -312,8 +315,8 @@ class Checker {
     // Only what the converter would write is compared: the names past its
     // capacity would cost memory without end.
     if (at < ReadingRecorder::kCapacity) {
-      if (std::optional<std::string> again = m_names.Add(name, line)) {
-        AddWarning({line, Diagnostic::Kind::kWarning, std::move(*again)});
+      if (std::optional<Diagnostic> again = m_names.Add(name, line)) {
+        AddWarning(std::move(*again));
       }
     }
     if (!m_settings.keepAliases) return;
@@ -332,7 +335,8 @@ class Checker {
     if (verdict == Definition::kNoColon) {
       Diagnostic d{firstLine, Diagnostic::Kind::kError,
                    "definition without ':': " + text + " reads as " +
-                       Quoted(line.substr(0, KeptLines::kLongest))};
+                       Quoted(line.substr(0, KeptLines::kLongest)),
+                   Finding::kMissingColon};
       if (!source.empty() && (source[0] == ' ' || source[0] == '\t') &&
           m_lastDefinition.second != 0) {
         AdviseOnIndentedLine(firstLine, lastLine, source, d);
@@ -341,10 +345,12 @@ class Checker {
       }
       m_pending.push_back(std::move(d));
     } else if (tokens.empty()) {
-      Error(firstLine, "definition without a name or member: " + text + "; remove it");
+      Error(firstLine, Finding::kEmptyDefinition,
+            "definition without a name or member: " + text + "; remove it");
     } else {
-      Error(firstLine, "the name " + Quoted(tokens[0]) + " has no member: " + text +
-                           "; add members after ':', or remove it");
+      Error(firstLine, Finding::kNoMember,
+            "the name " + Quoted(tokens[0]) + " has no member: " + text +
+                "; add members after ':', or remove it");
     }
   }
 
@@ -394,7 +400,8 @@ class Checker {
     AddWarning({m_recorder.CurrentLine(), Diagnostic::Kind::kWarning,
                 "Ctrl-Z (0x1A) ends the input here: the " + std::to_string(after) +
                     (after == 1 ? " byte after it is ignored" : " bytes after it are ignored") +
-                    "; remove it to keep them"});
+                    "; remove it to keep them",
+                Finding::kCtrlZ});
   }
 
   // Told once, the first time the area is emptied or at the end: the size is
@@ -406,12 +413,13 @@ class Checker {
     const std::size_t size = m_base + Stored();
     // Past where the check stopped, but the reason the conversion fails.
     if (m_stopped && line > m_stopLine) m_stopLine = line;
-    m_pending.push_back(
-        {line, Diagnostic::Kind::kError,
-         "the text runs out of room here: it needs " +
-             std::string(atEnd && !m_stopped ? "" : "more than ") + std::to_string(size) +
-             " bytes once normalised, and only " + std::to_string(ReadingRecorder::kCapacity) +
-             " fit (\"alias data buffer overflow\"); split the file or shorten it"});
+    m_pending.push_back({line, Diagnostic::Kind::kError,
+                         "the text runs out of room here: it needs " +
+                             std::string(atEnd && !m_stopped ? "" : "more than ") +
+                             std::to_string(size) + " bytes once normalised, and only " +
+                             std::to_string(ReadingRecorder::kCapacity) +
+                             " fit (\"alias data buffer overflow\"); split the file or shorten it",
+                         Finding::kTextTooLong});
   }
 
   // Only a line that a byte was stored from can hold such a pair: with no
@@ -445,11 +453,7 @@ class Checker {
       if (d.finding == Finding::kSwallowedLine) {
         m_told.AddSwallowedLine(d.line);
       }
-      if (d.kind == Diagnostic::Kind::kWarning && !m_settings.warningTexts) {
-        ++m_untoldWarnings;
-      } else {
-        m_pending.push_back(std::move(d));
-      }
+      m_pending.push_back(std::move(d));
     }
     m_recorder.Diagnostics().clear();
     return m_pending;
@@ -494,10 +498,20 @@ class Checker {
     if (before == kNoLine) return;
     m_lines.ForgetBefore(before);
     m_told.ForgetBefore(before);
+    m_directives.ForgetBefore(before);
     while (!m_spans.empty() && m_spans.front().second < before) m_spans.pop_front();
   }
 
   void TellOne(Diagnostic d) {
+    if (d.kind == Diagnostic::Kind::kWarning) {
+      if (m_settings.excluded.count(d.finding) > 0 || m_directives.Disabled(d)) return;
+      if (!m_settings.warningTexts) {
+        ++m_result.warnings;
+        return;
+      }
+    }
+    // The line is still kept here: a report may show it under the message.
+    if (d.line != 0 && d.finding != Finding::kOther) d.source = std::string(m_lines.Line(d.line));
     if (d.kind == Diagnostic::Kind::kError) ++m_result.errors;
     if (d.kind == Diagnostic::Kind::kWarning) ++m_result.warnings;
     if (m_settings.tell) {
@@ -517,16 +531,11 @@ class Checker {
     return *it;
   }
 
-  void AddWarning(Diagnostic d) {
-    if (!m_settings.warningTexts) {
-      ++m_untoldWarnings;
-      return;
-    }
-    m_pending.push_back(std::move(d));
-  }
+  // Kept even when only counted: a directive may yet turn it off.
+  void AddWarning(Diagnostic d) { m_pending.push_back(std::move(d)); }
 
-  void Error(std::size_t line, std::string text) {
-    m_pending.push_back({line, Diagnostic::Kind::kError, std::move(text)});
+  void Error(std::size_t line, Finding finding, std::string text) {
+    m_pending.push_back({line, Diagnostic::Kind::kError, std::move(text), finding});
   }
 
   const LeadByteSet& m_leads;
@@ -545,12 +554,12 @@ class Checker {
   std::size_t m_zeroScanned = 0;
   std::vector<Diagnostic> m_pending;
   ToldPlaces m_told;
+  Directives m_directives;
   std::pair<std::size_t, std::size_t> m_lastDefinition{0, 0};
   std::deque<std::pair<std::size_t, std::size_t>>
       m_spans;  // lines of the definitions parsed, not yet told
   Diagnostic m_stopNote{0, Diagnostic::Kind::kNote, {}};
   AliasNames m_names;
-  std::size_t m_untoldWarnings = 0;
   std::size_t m_fileBytes = 0;
   std::size_t m_endOfFileMark = std::string_view::npos;
   bool m_inputEnded = false;
@@ -564,7 +573,8 @@ class Checker {
 
 FileCheck WholeFileError(std::string text) {
   FileCheck check;
-  check.diagnostics.push_back({0, Diagnostic::Kind::kError, std::move(text)});
+  check.diagnostics.push_back(
+      {0, Diagnostic::Kind::kError, std::move(text), Finding::kUnreadableFile});
   check.errors = 1;
   return check;
 }
@@ -606,6 +616,19 @@ CodePageEvidence EvidenceOfFile(const char* path) {
   return evidence;
 }
 
+FileCheck CheckStream(std::FILE* file, const LeadByteSet& leads, const CheckSettings& settings,
+                      std::function<CodePageEvidence()> wholeFileEvidence) {
+  Checker checker(leads, settings, std::move(wholeFileEvidence));
+  std::vector<char> block(kReadBlockSize);
+  std::size_t got = 0;
+  while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
+    if (!checker.Feed({block.data(), got})) break;
+  }
+  if (std::ferror(file) != 0)
+    return WholeFileError(std::string("can't read: ") + std::strerror(errno));
+  return checker.Finish();
+}
+
 }  // namespace
 
 FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSettings& settings) {
@@ -621,18 +644,15 @@ FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSe
   // Blocks are read whole into our own buffer: a stream buffer would only be copied through.
   std::setvbuf(file, nullptr, _IONBF, 0);
   // A pipe or device is read once: the code pages it shows are those seen so far.
-  Checker checker(leads, settings,
-                  regular
-                      ? std::function<CodePageEvidence()>([path] { return EvidenceOfFile(path); })
-                      : std::function<CodePageEvidence()>());
-  std::vector<char> block(kReadBlockSize);
-  std::size_t got = 0;
-  while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
-    if (!checker.Feed({block.data(), got})) break;
-  }
-  const bool failed = std::ferror(file) != 0;
-  const int readError = errno;
+  FileCheck check = CheckStream(
+      file, leads, settings,
+      regular ? std::function<CodePageEvidence()>([path] { return EvidenceOfFile(path); })
+              : std::function<CodePageEvidence()>());
   std::fclose(file);
-  if (failed) return WholeFileError(std::string("can't read: ") + std::strerror(readError));
-  return checker.Finish();
+  return check;
+}
+
+FileCheck CheckOldStream(std::FILE* stream, const LeadByteSet& leads,
+                         const CheckSettings& settings) {
+  return CheckStream(stream, leads, settings, {});
 }

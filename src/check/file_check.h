@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,7 @@ struct CheckSettings {
   bool warningTexts = true;                   // else warnings are only counted
   std::size_t maxErrors = kDefaultMaxErrors;  // 0 for no limit
   bool checkFixes = true;                     // else no fix is offered
+  std::set<Finding> excluded;  // warnings of these kinds are neither told nor counted
   /// When set, each finding goes here, in the order of lines, as soon as
   /// it is final, instead of into FileCheck::diagnostics.
   std::function<void(const Diagnostic&)> tell;
@@ -51,3 +54,8 @@ FileCheck CheckOldBytes(std::string_view oldFile, const LeadByteSet& leads,
 /// or device as well); a file that cannot be opened or read gives one error
 /// for the whole file.
 FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSettings& settings);
+
+/// Checks the old alias file read from stream (standard input), once from
+/// start to end.
+FileCheck CheckOldStream(std::FILE* stream, const LeadByteSet& leads,
+                         const CheckSettings& settings);

@@ -32,6 +32,7 @@ bool FixWorks(const std::vector<std::string_view>& lines, std::size_t at, const 
   for (const Diagnostic& d : check.diagnostics) {
     if (d.line != at + 1 || d.column < first || d.column > last) continue;
     if (d.finding == finding || d.finding == Finding::kCutMember ||
+        d.finding == Finding::kIncludeTarget || d.finding == Finding::kSpecialTarget ||
         d.finding == Finding::kUnclosedQuote || d.finding == Finding::kSecondColon) {
       return false;
     }

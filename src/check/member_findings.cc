@@ -147,12 +147,16 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine,
     if (skipLine(line)) continue;
     const std::vector<std::string> pieces = ConvertedPieces(member.text, leads);
     const std::string written = Quoted(member.text);
-    Diagnostic d{line, Diagnostic::Kind::kWarning, {}, Finding::kCutMember, member.column, {}};
+    Diagnostic d{line, Diagnostic::Kind::kWarning, {}, Finding::kCutMember, member.column,
+                 {},   member.text.size()};
     if (const std::string_view file = IncludedFile(member.text); !file.empty()) {
-      d.text = written + " includes the addresses of the file " + Quoted(file) +
-               ", which the old format cannot do: " + Becomes(pieces) + "; copy the addresses of " +
-               Quoted(file) + " into this definition, or add the include to the new file by hand";
+      d.finding = Finding::kIncludeTarget;
+      d.text = written + " includes the file " + Quoted(file) +
+               ": the old format has no include, so " + Becomes(pieces) +
+               "; copy the addresses of " + Quoted(file) +
+               " into this definition, or add the include to the new file by hand";
     } else if (const std::string_view target = SpecialTarget(member.text); !target.empty()) {
+      d.finding = Finding::kSpecialTarget;
       d.text = Quoted(target) + " has no meaning in the old format: " + written + " " +
                Becomes(pieces).substr(3) +
                ", delivered as addresses; remove it, or add it to the new file by hand";
@@ -191,7 +195,7 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine,
         d.text += "; the old format cannot write it: add the member to the new file by hand";
       }
     } else if (pieces.size() == 1 && EqualFolded(pieces[0], name)) {
-      d.finding = Finding::kOther;
+      d.finding = Finding::kSelfMember;
       d.text = "the member " + written + " converts as " + Quoted(pieces[0]) +
                ", the alias's own name: the alias lists itself";
       d.text +=

@@ -3,6 +3,7 @@
 // terminal; a byte on its own as 0xNN.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,8 @@ inline std::string HexDigits(unsigned char b) {
 /// b as 0xNN.
 inline std::string Hex(unsigned char b) { return "0x" + HexDigits(b); }
 
-inline std::string Quoted(std::string_view text) {
+/// text in single quotes, whole.
+inline std::string QuotedWhole(std::string_view text) {
   std::string quoted = "'";
   for (const char c : text) {
     const auto b = static_cast<unsigned char>(c);
@@ -27,4 +29,26 @@ inline std::string Quoted(std::string_view text) {
   }
   quoted += '\'';
   return quoted;
+}
+
+/// Quoted text longer than this is shortened in the middle, so that a
+/// message stays one readable line.
+constexpr std::size_t kLongestQuote = 60;
+
+/// text in single quotes; when longer than kLongestQuote bytes, its start
+/// and end with "..." between (no UTF-8 character is cut).
+inline std::string Quoted(std::string_view text) {
+  if (text.size() <= kLongestQuote) return QuotedWhole(text);
+  constexpr std::size_t kPart = (kLongestQuote - 3) / 2;
+  const auto continuation = [&](std::size_t at) {
+    return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+  };
+  std::size_t headEnd = kPart;
+  while (headEnd > 0 && continuation(headEnd)) --headEnd;
+  std::size_t tailStart = text.size() - kPart;
+  while (tailStart < text.size() && continuation(tailStart)) ++tailStart;
+  std::string head = QuotedWhole(text.substr(0, headEnd));
+  std::string tail = QuotedWhole(text.substr(tailStart));
+  head.pop_back();
+  return head + "..." + tail.substr(1);
 }

@@ -59,7 +59,8 @@ void ReadingRecorder::Took(NormaliserRule rule, char b, std::size_t at) {
     }
     if (b == kZeroByte && m_zeroByteLine != m_line) {
       m_zeroByteLine = m_line;
-      Error(m_line, "zero byte (0x00) outside a comment: the conversion fails; remove it");
+      Error(m_line, Finding::kZeroByte,
+            "zero byte (0x00) outside a comment: the conversion fails; remove it");
     }
   }
   switch (rule) {
@@ -156,9 +157,10 @@ void ReadingRecorder::QuoteLines(std::size_t beforeLine, const QuoteContext& con
     } else {
       const char b = quote.token.back();
       quote.token.pop_back();
-      Warn(quote.line, std::string("'\\") + b + "' still separates: a backslash does not keep '" +
-                           b + "' inside a name or member (here after " + Quoted(quote.token) +
-                           "); the old format cannot hold it, so rename without it");
+      Warn(quote.line, Finding::kEscapedSeparator,
+           std::string("'\\") + b + "' still separates: a backslash does not keep '" + b +
+               "' inside a name or member (here after " + Quoted(quote.token) +
+               "); the old format cannot hold it, so rename without it");
     }
   }
   m_quotes.resize(kept);
@@ -261,8 +263,9 @@ void ReadingRecorder::EndToken() {
         {Quote::Kind::kDroppedBlanks, m_token, m_tokenLine, m_tokenStart, m_tokenEnd});
   }
   if (m_carriageReturn) {
-    Warn(m_tokenLine, "a carriage return (0x0D) not followed by a line feed stays in " +
-                          Quoted(m_token) + "; remove it, or end lines with LF or CR LF only");
+    Warn(m_tokenLine, Finding::kCarriageReturn,
+         "a carriage return (0x0D) not followed by a line feed stays in " + Quoted(m_token) +
+             "; remove it, or end lines with LF or CR LF only");
   }
   m_carriageReturn = false;
   if (m_definitionName.empty()) m_definitionName = m_token;
@@ -286,6 +289,6 @@ void ReadingRecorder::Warn(std::size_t line, Finding finding, std::string text) 
   m_diagnostics.push_back({line, Diagnostic::Kind::kWarning, std::move(text), finding});
 }
 
-void ReadingRecorder::Error(std::size_t line, std::string text) {
-  m_diagnostics.push_back({line, Diagnostic::Kind::kError, std::move(text)});
+void ReadingRecorder::Error(std::size_t line, Finding finding, std::string text) {
+  m_diagnostics.push_back({line, Diagnostic::Kind::kError, std::move(text), finding});
 }

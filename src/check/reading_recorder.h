@@ -71,7 +71,7 @@ class ReadingRecorder {
   void WarnCommentAfterToken();
   void Warn(std::size_t line, std::string text);
   void Warn(std::size_t line, Finding finding, std::string text);
-  void Error(std::size_t line, std::string text);
+  void Error(std::size_t line, Finding finding, std::string text);
 
   // A finding that quotes a token as the file has it, made once the whole
   // line has been read.

@@ -4,6 +4,7 @@
 // A case folder holds:
 //   old              the old file, copied to old.txt (absent: no old file)
 //   input.NAME       further files, copied to NAME
+//   stdin            the run's standard input (absent: /dev/null)
 //   new.before       copied to new.txt before the run (absent: no new file)
 //   args             the arguments, one per line (absent: old.txt and new.txt)
 //   locale           the locales to run the case under, one per line, each
@@ -196,6 +197,8 @@ TEST_P(EndToEnd, Case) {
     if (name.rfind("input.", 0) == 0) CopyIfPresent(entry.path(), work / name.substr(6));
   }
   CopyIfPresent(caseDir / "new.before", work / "new.txt");
+  const bool hasStdin = fs::exists(caseDir / "stdin");
+  if (hasStdin) CopyIfPresent(caseDir / "stdin", work / "stdin.in");
 
   std::string command = "cd ";
   command += ShellQuote(work.string());
@@ -209,7 +212,8 @@ TEST_P(EndToEnd, Case) {
     command += ' ';
     command += ShellQuote(arg);
   }
-  command += " </dev/null >stdout.out 2>stderr.out";
+  command += hasStdin ? " <stdin.in" : " </dev/null";
+  command += " >stdout.out 2>stderr.out";
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw)) << command;
 

@@ -27,7 +27,8 @@ inline std::string WithFix(std::string_view oldFile, std::size_t n, const Fix& f
 inline bool TellsOf(const FileCheck& check, std::size_t line, const Fix& fix, Finding finding) {
   for (const Diagnostic& d : check.diagnostics) {
     if (d.line != line || d.column < fix.column || d.column > fix.column + fix.text.size()) continue;
-    if (d.finding == finding || d.finding == Finding::kCutMember ||
+    if (d.finding == finding || d.finding == Finding::kCutMember || d.finding == Finding::kIncludeTarget ||
+        d.finding == Finding::kSpecialTarget ||
         d.finding == Finding::kUnclosedQuote || d.finding == Finding::kSecondColon) {
       return true;
     }

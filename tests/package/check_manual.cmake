@@ -1,8 +1,10 @@
 # A manual page renders without a groff warning and names what its program
 # offers: every message the converter can write, or, given HELP_SOURCE, every
-# option of the help text in that source file.
+# option of the help text in that source file and, given IDS_SOURCE, every
+# finding ID of its table, as the tag of an entry.
 # Usage: cmake -DGROFF=groff -DPAGE=aliasconv.1 -DSOURCE_DIR=... -P check_manual.cmake
-#        cmake -DGROFF=groff -DPAGE=aliascheck.1 -DHELP_SOURCE=.../check_run.cc -P check_manual.cmake
+#        cmake -DGROFF=groff -DPAGE=aliascheck.1 -DHELP_SOURCE=.../check_run.cc
+#              -DIDS_SOURCE=.../finding_ids.cc -P check_manual.cmake
 if(NOT GROFF)
   message("groff not found: the manual page is not checked")
   return()
@@ -50,6 +52,21 @@ if(HELP_SOURCE)
       message(FATAL_ERROR "the manual page does not mention the option \"${option}\"")
     endif()
   endforeach()
+  if(IDS_SOURCE)
+    # The table's rows: {Finding::kName, "the-id", ...
+    file(READ ${IDS_SOURCE} table)
+    string(REGEX MATCHALL "Finding::k[A-Za-z]+, \"[a-z-]+\"" rows "${table}")
+    if(NOT rows)
+      message(FATAL_ERROR "no ID found in ${IDS_SOURCE}")
+    endif()
+    foreach(row ${rows})
+      string(REGEX MATCH "\"([a-z-]+)\"" quoted "${row}")
+      # An entry's tag stands alone on its line, before the message it begins.
+      if(NOT page MATCHES " ${CMAKE_MATCH_1} ")
+        message(FATAL_ERROR "the manual page has no entry for the ID \"${CMAKE_MATCH_1}\"")
+      endif()
+    endforeach()
+  endif()
   return()
 endif()
 

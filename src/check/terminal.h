@@ -1,0 +1,11 @@
+// The checker's standard streams where platforms differ: whether a report
+// goes to a terminal that wants colours, and standard input read as bytes.
+#pragma once
+
+#include <cstdio>
+
+/// True when out is a terminal and NO_COLOR is not set (or empty).
+bool ColorsWanted(std::FILE* out);
+
+/// Standard input, set to read bytes as they are (no CR LF translation).
+std::FILE* BinaryStandardInput();

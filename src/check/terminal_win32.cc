@@ -1,0 +1,20 @@
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdlib>
+
+#include "check/terminal.h"
+
+// A Windows console takes SGR sequences only once asked to: colours are
+// left to --color=always there.
+bool ColorsWanted(std::FILE* out) {
+  const char* noColor = std::getenv("NO_COLOR");
+  if (noColor != nullptr && *noColor != '\0') return false;
+  (void)out;
+  return false;
+}
+
+std::FILE* BinaryStandardInput() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  return stdin;
+}
