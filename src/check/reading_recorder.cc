@@ -157,10 +157,13 @@ void ReadingRecorder::QuoteLines(std::size_t beforeLine, const QuoteContext& con
     } else {
       const char b = quote.token.back();
       quote.token.pop_back();
-      Warn(quote.line, Finding::kEscapedSeparator,
-           std::string("'\\") + b + "' still separates: a backslash does not keep '" + b +
-               "' inside a name or member (here after " + Quoted(quote.token) +
-               "); the old format cannot hold it, so rename without it");
+      Diagnostic d{quote.line, Diagnostic::Kind::kWarning,
+                   std::string("'\\") + b + "' still separates: a backslash does not keep '" + b +
+                       "' inside a name or member (here after " + Quoted(quote.token) +
+                       "); the old format cannot hold it, so rename without it",
+                   Finding::kEscapedSeparator, quote.start};
+      d.length = 2;  // the backslash and the delimiter
+      m_diagnostics.push_back(std::move(d));
     }
   }
   m_quotes.resize(kept);
@@ -246,10 +249,9 @@ void ReadingRecorder::StoreDelimiter(NormaliserRule rule, char b) {
   m_goesOn = false;
   if (b == oldformat::kColon && m_joinedLine == m_line) {
     Warn(m_line, Finding::kSwallowedLine,
-         "this line reads like a definition of its own, but it goes on with the definition of " +
-             Quoted(m_definitionName) + " from line " + std::to_string(m_definitionLine) +
-             ", since line " + std::to_string(m_joinedByLine) + " ends in '" + m_joinedBy +
-             "'; give " + Quoted(m_definitionName) +
+         "this line goes on with " + Quoted(m_definitionName) + " from line " +
+             std::to_string(m_definitionLine) + ", since line " + std::to_string(m_joinedByLine) +
+             " ends in '" + m_joinedBy + "'; give " + Quoted(m_definitionName) +
              " its members before this line, or begin this line with ',' if it lists more");
     m_joinedLine = 0;
   }
