@@ -20,11 +20,25 @@ std::size_t FormatErrorMessage(char* area, std::size_t size, const char* format,
   return length;
 }
 
+namespace {
+std::string* g_capture = nullptr;
+}  // namespace
+
+std::string* CaptureErrors(std::string* capture) {
+  std::string* const before = g_capture;
+  g_capture = capture;
+  return before;
+}
+
 void ReportError(const char* format, ...) {
   static char area[kMessageAreaSize];
   std::va_list args;
   va_start(args, format);
   const std::size_t length = FormatErrorMessage(area, sizeof area, format, args);
   va_end(args);
-  std::fwrite(area, 1, length, stderr);
+  if (g_capture != nullptr) {
+    g_capture->append(area, length);
+  } else {
+    std::fwrite(area, 1, length, stderr);
+  }
 }

@@ -1,0 +1,25 @@
+// The web page's way into the checker and the converter: plain C functions
+// over bytes in the module's memory, so that no rule is written twice in
+// the page's script. Each call leaves its result in one buffer that the
+// page copies out before its next call.
+#pragma once
+
+#include <cstddef>
+
+extern "C" {
+
+/// Checks the size bytes at oldFile as the old file called name, reading
+/// two-byte characters of codePage (0 for none, 932, 936, 949, 950, 1361),
+/// and leaves the JSON document that aliascheck -f json writes for it.
+/// Returns 1 when the file would convert, 0 when not.
+int aliasconv_check(const char* oldFile, std::size_t size, unsigned codePage, const char* name);
+
+/// Converts the old file as aliasconv does and leaves the new file's bytes
+/// (returning 1), or the converter's message for name, byte for byte
+/// (returning 0).
+int aliasconv_convert(const char* oldFile, std::size_t size, unsigned codePage, const char* name);
+
+/// The bytes that the last call left, and how many there are.
+const char* aliasconv_result(void);
+std::size_t aliasconv_result_size(void);
+}

@@ -1,0 +1,20 @@
+# Makes the one-file page: the style, the module and the page's script put
+# in place of their markers in page.html.
+# cmake -DPAGE=page.html -DSTYLE=page.css -DSCRIPT=page.js -DMODULE=module.js -DOUT=page -P assemble_page.cmake
+foreach(part PAGE STYLE SCRIPT MODULE)
+  file(READ "${${part}}" ${part}_TEXT)
+endforeach()
+foreach(part STYLE SCRIPT MODULE)
+  # An inline script or style ends at the first "</" of its closing tag.
+  string(FIND "${${part}_TEXT}" "</script" at)
+  string(FIND "${${part}_TEXT}" "</style" at_style)
+  if(NOT at EQUAL -1 OR NOT at_style EQUAL -1)
+    message(FATAL_ERROR "${${part}} holds a closing tag and cannot be inlined")
+  endif()
+  string(FIND "${PAGE_TEXT}" "/*${part}*/" marker)
+  if(marker EQUAL -1)
+    message(FATAL_ERROR "${PAGE} has no marker /*${part}*/")
+  endif()
+  string(REPLACE "/*${part}*/" "${${part}_TEXT}" PAGE_TEXT "${PAGE_TEXT}")
+endforeach()
+file(WRITE "${OUT}" "${PAGE_TEXT}")
