@@ -8,18 +8,23 @@ Driven through Selenium and Debian's chromium-driver. Environment:
 Exits 77 (skipped) when Selenium, Chromium or its driver is missing.
 """
 
+import functools
+import http.server
 import json
 import os
 import pathlib
 import shutil
 import sys
 import tempfile
-import time
+import threading
 import unittest
 
 SKIP = 77
 CHROMIUM = "/usr/bin/chromium"
 DRIVER = "/usr/bin/chromedriver"
+
+# CI sets ALIASCONV_WEB_MUST_RUN: there a missing tool is a failure.
+SKIP = 1 if os.environ.get("ALIASCONV_WEB_MUST_RUN") else SKIP
 
 try:
     from selenium import webdriver
@@ -42,7 +47,7 @@ ARTEFACTS = pathlib.Path(os.environ.get("ALIASCONV_ARTEFACTS", "build-web/artefa
 FIXTURES = SOURCES / "tests" / "web"
 
 
-def start_browser(downloads):
+def start_browser(profile, downloads):
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
     # A closed network: Chromium's own background traffic is turned off, so
@@ -50,7 +55,7 @@ def start_browser(downloads):
     for flag in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic",
                  "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
-                 f"--user-data-dir={downloads}/profile", "--window-size=1400,1000"):
+                 f"--user-data-dir={profile}", "--window-size=1400,1000"):
         options.add_argument(flag)
     options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
     options.add_experimental_option("prefs", {
@@ -69,7 +74,7 @@ class PageTest(unittest.TestCase):
         cls.work = pathlib.Path(tempfile.mkdtemp(prefix="aliasconv-page-"))
         cls.downloads = cls.work / "downloads"
         cls.downloads.mkdir()
-        cls.driver = start_browser(cls.downloads)
+        cls.driver = start_browser(cls.work / "profile", cls.downloads)
         ARTEFACTS.mkdir(parents=True, exist_ok=True)
 
     @classmethod
@@ -78,10 +83,17 @@ class PageTest(unittest.TestCase):
         shutil.rmtree(cls.work, ignore_errors=True)
 
     def setUp(self):
+        for saved in self.downloads.iterdir():
+            saved.unlink()
         self.driver.set_window_size(1400, 1000)
-        # What the browser itself loaded before (its new tab) is not the page's.
+        self.load(PAGE.as_uri())
+
+    def load(self, url):
+        # What the browser loaded before (its new tab, another page) is not
+        # this page's.
         self.driver.get_log("performance")
-        self.driver.get(PAGE.as_uri())
+        self.page_url = url
+        self.driver.get(url)
         self.wait_for(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready"))
 
     def tearDown(self):
@@ -123,7 +135,7 @@ class PageTest(unittest.TestCase):
             if message["method"] != "Network.requestWillBeSent":
                 continue
             url = message["params"]["request"]["url"]
-            self.assertTrue(url == PAGE.as_uri() or url.startswith("blob:file://"),
+            self.assertTrue(url == self.page_url or url.startswith("blob:"),
                             f"the page requested {url[:200]}")
 
     def assert_no_console_errors(self):
@@ -145,6 +157,21 @@ class PageTest(unittest.TestCase):
         name.send_keys("chosen name.new")
         self.by_id("save").click()
         self.assertEqual(self.saved_file("chosen name.new"), expected)
+
+    def test_a_static_web_server_serves_it_as_it_is(self):
+        handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=str(PAGE.parent))
+        handler.log_message = lambda *args: None
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            self.load(f"http://127.0.0.1:{server.server_port}/{PAGE.name}")
+            self.open_file(SOURCES / "examples" / "aliases.old")
+            expected = (SOURCES / "examples" / "aliases.new").read_bytes()
+            self.by_id("save").click()
+            self.assertEqual(self.saved_file("aliases.new"), expected)
+        finally:
+            server.shutdown()
+            server.server_close()
 
     def test_findings_are_shown_at_their_lines(self):
         self.open_file(FIXTURES / "findings.old")

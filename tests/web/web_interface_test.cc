@@ -1,0 +1,102 @@
+// The page's C functions give what the programs give for the same bytes:
+// aliascheck -f json's document, and aliasconv's new file or message.
+#include "web/web_interface.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "check/check_run.h"
+#include "common/report_error.h"
+
+namespace {
+
+const std::filesystem::path kSources = ALIASCONV_SOURCE_DIR;
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Result() { return std::string(aliasconv_result(), aliasconv_result_size()); }
+
+// What aliascheck -f json -c codePage path writes, and its status.
+std::pair<std::string, int> AliascheckJson(const std::string& path, unsigned codePage) {
+  const std::string page = std::to_string(codePage);
+  const char* argv[] = {"aliascheck", "-f", "json", "-c", page.c_str(), path.c_str()};
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  const int status = RunAliasCheck(6, argv, {}, out, err);
+  std::string json;
+  std::rewind(out);
+  char block[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, out)) > 0) json.append(block, got);
+  std::fclose(out);
+  std::fclose(err);
+  return {json, status};
+}
+
+// Every old file the tests hold: the example, the page's and the
+// converter's end-to-end cases.
+std::vector<std::filesystem::path> OldFiles() {
+  std::vector<std::filesystem::path> files = {kSources / "examples" / "aliases.old"};
+  for (const auto& entry : std::filesystem::directory_iterator(kSources / "tests" / "web")) {
+    if (entry.path().extension() == ".old") files.push_back(entry.path());
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(kSources / "tests" / "e2e" / "cases")) {
+    if (std::filesystem::is_regular_file(entry.path() / "old")) files.push_back(entry.path() / "old");
+  }
+  return files;
+}
+
+TEST(WebInterface, ChecksAsAliascheckWritesJson) {
+  for (const std::filesystem::path& path : OldFiles()) {
+    for (const unsigned codePage : {0u, 932u, 1361u}) {
+      const std::string name = path.string();
+      const std::string bytes = FileBytes(path);
+      const auto [json, status] = AliascheckJson(name, codePage);
+      const int converts = aliasconv_check(bytes.data(), bytes.size(), codePage, name.c_str());
+      EXPECT_EQ(Result(), json) << name << " under " << codePage;
+      EXPECT_EQ(converts, status == 0 ? 1 : 0) << name << " under " << codePage;
+    }
+  }
+}
+
+TEST(WebInterface, ConvertsOrGivesTheConvertersMessage) {
+  const struct {
+    std::string oldFile;
+    unsigned codePage;
+    int converts;
+    std::string result;
+  } cases[] = {
+      {FileBytes(kSources / "examples" / "aliases.old"), 0, 1,
+       FileBytes(kSources / "examples" / "aliases.new")},
+      {FileBytes(kSources / "tests" / "web" / "fails.old"), 0, 0,
+       "<:> missing:\n\nfrontdesked\n(NAME)\n"},
+      {"\x95\x5C: a(b)\n", 932, 1, "\x95\x5C             :a\\(b\\)\r\n"},
+      {"\x95\x5C: a(b)\n", 0, 1, "\x95              :a\\(b\\)\r\n"},
+      {std::string("a: b\0c\n", 7), 0, 0, "zero byte in NAME"},
+      {std::string(32000, 'x'), 949, 0, "alias data buffer overflow"},
+      {"", 0, 1, ""},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    const int converts = aliasconv_convert(c.oldFile.data(), c.oldFile.size(), c.codePage, "NAME");
+    // The message is the result's, not standard error's.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(converts, c.converts) << c.result;
+    EXPECT_EQ(Result(), c.result);
+  }
+  // After the call, messages go to standard error again.
+  testing::internal::CaptureStderr();
+  ReportError("can't open %s", "x");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't open x");
+}
+
+}  // namespace
