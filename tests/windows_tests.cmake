@@ -31,15 +31,9 @@ add_test(NAME oom COMMAND aliasconv_oom_tests)
 list(APPEND wine_tests unit oom)
 
 # The ANSI code page follows the locale that Wine is started in.
-foreach(entry ja_JP.SJIS=932 zh_CN.GBK=936 ko_KR.EUC-KR=949 zh_TW.BIG5=950 C=1252)
-  string(REPLACE "=" ";" parts ${entry})
-  list(GET parts 0 locale)
-  list(GET parts 1 code_page)
-  add_test(NAME code_page_${locale} COMMAND aliasconv_tests --gtest_filter=SystemCodePage.*)
-  set_tests_properties(code_page_${locale} PROPERTIES ENVIRONMENT
-    "LC_ALL=${locale};ALIASCONV_EXPECTED_CODE_PAGE=${code_page}")
-  list(APPEND wine_tests code_page_${locale})
-endforeach()
+aliasconv_add_code_page_tests(ja_JP.SJIS=932 zh_CN.GBK=936 ko_KR.EUC-KR=949 zh_TW.BIG5=950 C=1252
+  TESTS code_page_tests)
+list(APPEND wine_tests ${code_page_tests})
 
 # The end-to-end table is run by the runner of a Linux build against this
 # build's program, and each new file must match the Linux run's byte for byte.

@@ -24,63 +24,130 @@ std::optional<std::size_t> Count(std::string_view text) {
   return static_cast<std::size_t>(std::stoul(std::string(text)));
 }
 
+// Each sets the option that takes a value; false, with *problem set, on a bad
+// value.
+using SetOption = bool (*)(std::string_view value, CheckOptions* options, std::string* problem);
+
+bool SetExcluded(std::string_view ids, CheckOptions* options, std::string* problem) {
+  while (true) {
+    const std::size_t comma = ids.find(',');
+    const std::string_view id = ids.substr(0, comma);
+    const std::optional<Finding> finding = FindingOfId(id);
+    if (!finding) {
+      *problem = "unknown ID '" + std::string(id) + "' (the manual page lists them)";
+      return false;
+    }
+    if (IsErrorKind(*finding)) {
+      *problem = std::string(1, '\'');
+      *problem += id;
+      *problem += "' is an error, which fails the conversion: it cannot be turned off";
+      return false;
+    }
+    options->excluded.insert(*finding);
+    if (comma == std::string_view::npos) return true;
+    ids.remove_prefix(comma + 1);
+  }
+}
+
+bool SetFormat(std::string_view value, CheckOptions* options, std::string* problem) {
+  if (value == "gcc") {
+    options->format = CheckOptions::Format::kGcc;
+  } else if (value == "json") {
+    options->format = CheckOptions::Format::kJson;
+  } else if (value == "sarif") {
+    options->format = CheckOptions::Format::kSarif;
+  } else if (value == "diff") {
+    options->format = CheckOptions::Format::kDiff;
+  } else {
+    *problem = "unknown format '" + std::string(value) + "' (use gcc, json, sarif or diff)";
+    return false;
+  }
+  return true;
+}
+
+bool SetCodePage(std::string_view value, CheckOptions* options, std::string* problem) {
+  options->codePage = CodePage(value);
+  if (!options->codePage) {
+    *problem = "unknown code page '" + std::string(value) + "' (use 0, 932, 936, 949, 950 or 1361)";
+  }
+  return options->codePage.has_value();
+}
+
+bool SetMaxErrors(std::string_view value, CheckOptions* options, std::string* problem) {
+  options->maxErrors = Count(value);
+  if (!options->maxErrors) {
+    *problem = "'--max-errors' needs a count of errors, not '" + std::string(value) + "'";
+  }
+  return options->maxErrors.has_value();
+}
+
+bool SetStdinName(std::string_view value, CheckOptions* options, std::string*) {
+  options->stdinName = std::string(value);
+  return true;
+}
+
+// An option that takes a value: joined to it (-fjson, --format=json) or as
+// the next argument (-f json, --format json).
+struct ValueOption {
+  char letter;             // '\0': long form only
+  std::string_view name;   // the long form
+  std::string_view needs;  // what the value is, for the message when it is missing
+  SetOption set;
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {'e', "--exclude", "IDs", SetExcluded},
+    {'f', "--format", "a format", SetFormat},
+    {'c', "--code-page", "a code page", SetCodePage},
+    {'\0', "--max-errors", "a count", SetMaxErrors},
+    {'\0', "--stdin-name", "a name", SetStdinName},
+};
+
+// The option that takes a value written as arg, a long option alone or with
+// '=' and its value, which goes to *joined.
+const ValueOption* LongValueOption(std::string_view arg, std::optional<std::string_view>* joined) {
+  for (const ValueOption& option : kValueOptions) {
+    if (arg.substr(0, option.name.size()) != option.name) continue;
+    const std::string_view rest = arg.substr(option.name.size());
+    if (rest.empty()) return &option;
+    if (rest[0] == '=') {
+      *joined = rest.substr(1);
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+const ValueOption* ShortValueOption(char letter) {
+  for (const ValueOption& option : kValueOptions) {
+    if (option.letter == letter) return &option;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
                                               std::string* problem) {
   CheckOptions options;
-  auto setCodePage = [&](std::string_view value) {
-    options.codePage = CodePage(value);
-    if (!options.codePage) {
-      *problem =
-          "unknown code page '" + std::string(value) + "' (use 0, 932, 936, 949, 950 or 1361)";
-    }
-    return options.codePage.has_value();
-  };
-  auto setMaxErrors = [&](std::string_view value) {
-    options.maxErrors = Count(value);
-    if (!options.maxErrors)
-      *problem = "'--max-errors' needs a count of errors, not '" + std::string(value) + "'";
-    return options.maxErrors.has_value();
-  };
-  auto exclude = [&](std::string_view ids) {
-    while (true) {
-      const std::size_t comma = ids.find(',');
-      const std::string_view id = ids.substr(0, comma);
-      const std::optional<Finding> finding = FindingOfId(id);
-      if (!finding) {
-        *problem = "unknown ID '" + std::string(id) + "' (the manual page lists them)";
+  int i = 1;
+  // Gives option its value: joined, else the next argument. written is the
+  // option as the user wrote it, for the message when the value is missing.
+  auto setValue = [&](const ValueOption& option, std::string_view written,
+                      std::optional<std::string_view> joined) {
+    if (!joined) {
+      if (i + 1 == argc) {
+        *problem = "option '" + std::string(written) + "' needs " + std::string(option.needs);
         return false;
       }
-      if (IsErrorKind(*finding)) {
-        *problem = std::string(1, '\'');
-        *problem += id;
-        *problem += "' is an error, which fails the conversion: it cannot be turned off";
-        return false;
-      }
-      options.excluded.insert(*finding);
-      if (comma == std::string_view::npos) return true;
-      ids.remove_prefix(comma + 1);
+      joined = argv[++i];
     }
-  };
-  auto setFormat = [&](std::string_view value) {
-    if (value == "gcc") {
-      options.format = CheckOptions::Format::kGcc;
-    } else if (value == "json") {
-      options.format = CheckOptions::Format::kJson;
-    } else if (value == "sarif") {
-      options.format = CheckOptions::Format::kSarif;
-    } else if (value == "diff") {
-      options.format = CheckOptions::Format::kDiff;
-    } else {
-      *problem = "unknown format '" + std::string(value) + "' (use gcc, json, sarif or diff)";
-      return false;
-    }
-    return true;
+    return option.set(*joined, &options, problem);
   };
   bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
+  for (; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    std::optional<std::string_view> joined;
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
       options.files.push_back(argv[i]);
     } else if (arg == "--") {
@@ -89,30 +156,8 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
       options.quiet = true;
     } else if (arg == "--list") {
       options.list = true;
-    } else if (arg == "--exclude") {
-      if (i + 1 == argc) {
-        *problem = "option '--exclude' needs IDs";
-        return std::nullopt;
-      }
-      if (!exclude(argv[++i])) return std::nullopt;
-    } else if (arg.substr(0, 10) == "--exclude=") {
-      if (!exclude(arg.substr(10))) return std::nullopt;
-    } else if (arg == "--format") {
-      if (i + 1 == argc) {
-        *problem = "option '--format' needs a format";
-        return std::nullopt;
-      }
-      if (!setFormat(argv[++i])) return std::nullopt;
-    } else if (arg.substr(0, 9) == "--format=") {
-      if (!setFormat(arg.substr(9))) return std::nullopt;
-    } else if (arg.substr(0, 13) == "--stdin-name=") {
-      options.stdinName = std::string(arg.substr(13));
-    } else if (arg == "--stdin-name") {
-      if (i + 1 == argc) {
-        *problem = "option '--stdin-name' needs a name";
-        return std::nullopt;
-      }
-      options.stdinName = argv[++i];
+    } else if (const ValueOption* option = LongValueOption(arg, &joined)) {
+      if (!setValue(*option, option->name, joined)) return std::nullopt;
     } else if (arg == "--no-source") {
       options.source = false;
     } else if (arg == "--verbose") {
@@ -132,22 +177,6 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
-    } else if (arg == "--code-page") {
-      if (i + 1 == argc) {
-        *problem = "option '--code-page' needs a code page";
-        return std::nullopt;
-      }
-      if (!setCodePage(argv[++i])) return std::nullopt;
-    } else if (arg.substr(0, 12) == "--code-page=") {
-      if (!setCodePage(arg.substr(12))) return std::nullopt;
-    } else if (arg == "--max-errors") {
-      if (i + 1 == argc) {
-        *problem = "option '--max-errors' needs a count";
-        return std::nullopt;
-      }
-      if (!setMaxErrors(argv[++i])) return std::nullopt;
-    } else if (arg.substr(0, 13) == "--max-errors=") {
-      if (!setMaxErrors(arg.substr(13))) return std::nullopt;
     } else if (arg[1] == '-') {
       *problem = "unknown option '" + std::string(arg) + "'";
       return std::nullopt;
@@ -167,43 +196,16 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
           case 'h':
             options.help = true;
             continue;
-          case 'e':
-            if (k + 1 < arg.size()) {
-              if (!exclude(arg.substr(k + 1))) return std::nullopt;
-            } else if (i + 1 < argc) {
-              if (!exclude(argv[++i])) return std::nullopt;
-            } else {
-              *problem = "option '-e' needs IDs";
-              return std::nullopt;
-            }
-            k = arg.size();
-            continue;
-          case 'f':
-            if (k + 1 < arg.size()) {
-              if (!setFormat(arg.substr(k + 1))) return std::nullopt;
-            } else if (i + 1 < argc) {
-              if (!setFormat(argv[++i])) return std::nullopt;
-            } else {
-              *problem = "option '-f' needs a format";
-              return std::nullopt;
-            }
-            k = arg.size();
-            continue;
-          case 'c':
-            if (k + 1 < arg.size()) {
-              if (!setCodePage(arg.substr(k + 1))) return std::nullopt;
-            } else if (i + 1 < argc) {
-              if (!setCodePage(argv[++i])) return std::nullopt;
-            } else {
-              *problem = "option '-c' needs a code page";
-              return std::nullopt;
-            }
-            k = arg.size();
-            continue;
-          default:
-            *problem = std::string("unknown option '-") + arg[k] + "'";
-            return std::nullopt;
         }
+        const ValueOption* option = ShortValueOption(arg[k]);
+        if (!option) {
+          *problem = std::string("unknown option '-") + arg[k] + "'";
+          return std::nullopt;
+        }
+        // The rest of the word, if any, is its value.
+        if (k + 1 < arg.size()) joined = arg.substr(k + 1);
+        if (!setValue(*option, std::string{'-', arg[k]}, joined)) return std::nullopt;
+        break;
       }
     }
   }

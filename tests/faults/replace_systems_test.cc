@@ -126,6 +126,14 @@ bool OthersMayRunTheProgram() {
   }
 }
 
+// Whether the case `name` can run here: one run as another user (given a
+// user) needs the program within their reach. Says so when it is skipped.
+bool CaseCanRun(const std::string& name, std::optional<uid_t> user) {
+  if (!user || OthersMayRunTheProgram()) return true;
+  std::cout << "other users cannot reach " << ALIASCONV_PROGRAM << ": \"" << name << "\" skipped\n";
+  return false;
+}
+
 // The program on old.txt and newArg in folder, as user when given, with
 // wrapper (a command and its arguments) in front.
 ChildOutcome Convert(const fs::path& folder, const std::string& newArg,
@@ -220,14 +228,9 @@ TEST_F(OnExt4, EverythingTheFileHadIsKept) {
            ":r new.txt && setfattr -n user.origin -v hq new.txt",
        kNobody, false},
   };
-  const bool othersMayRun = OthersMayRunTheProgram();
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.user && !othersMayRun) {
-      std::cout << "other users cannot reach " << ALIASCONV_PROGRAM << ": \"" << c.name
-                << "\" skipped\n";
-      continue;
-    }
+    if (!CaseCanRun(c.name, c.user)) continue;
     const fs::path folder = CaseFolder(c.name);
     WriteFile(folder / "old.txt", oldFile);
     WriteFile(folder / "new.txt", "before\r\n");
@@ -316,18 +319,13 @@ TEST_F(OnExt4, FallbacksWhereARenameCannotWork) {
   const std::string protectedSymlinks = ReadFile("/proc/sys/fs/protected_symlinks");
   std::ofstream("/proc/sys/fs/protected_symlinks") << "1\n";
   const bool protects = ReadFile("/proc/sys/fs/protected_symlinks") == "1\n";
-  const bool othersMayRun = OthersMayRunTheProgram();
   for (const FallbackCase& c : cases) {
     SCOPED_TRACE(c.name);
     if (!c.shows.empty() && !protects) {
       std::cout << "fs.protected_symlinks cannot be set: \"" << c.name << "\" skipped\n";
       continue;
     }
-    if (c.user && !othersMayRun) {
-      std::cout << "other users cannot reach " << ALIASCONV_PROGRAM << ": \"" << c.name
-                << "\" skipped\n";
-      continue;
-    }
+    if (!CaseCanRun(c.name, c.user)) continue;
     const fs::path folder = CaseFolder(c.name);
     WriteFile(folder / "old.txt", oldFile);
     WriteFile(folder / "new.txt", previous);
