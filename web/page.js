@@ -256,10 +256,12 @@ async function run() {
     showOldFile(source.bytes, file, codePage);
     showConversion(convertBytes(source.bytes, codePage, source.name), codePage);
   } catch (error) {
-    // A module that failed (out of memory) is made anew for the next file.
+    // The module stops for good when its memory runs out (a file with
+    // millions of findings): a new one serves the next file.
     module = null;
     modulePromise = createAliasconvModule();
-    clearResults(`This file could not be checked here: ${error.message ?? error}`);
+    const reason = error instanceof RangeError ? error.message : "the page ran out of memory";
+    clearResults(`This file could not be checked here (${reason}); aliascheck checks it whatever its size.`);
   }
 }
 

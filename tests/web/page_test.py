@@ -233,6 +233,18 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.findings(), [(2, "missing-colon", "error")])
         self.assertEqual(self.text_of("message"), "<:> missing:\n\nopsdave\n(pasted text)\n")
 
+    def test_a_dropped_file_is_checked_byte_for_byte(self):
+        # CR LF and a Shift_JIS character, as a file dropped from the desktop.
+        self.driver.execute_script("""
+            const bytes = new Uint8Array([0x78, 0x3a, 0x20, 0x83, 0x5c, 0x0d, 0x0a]);
+            const drop = new DataTransfer();
+            drop.items.add(new File([bytes], "dropped.old"));
+            document.body.dispatchEvent(new DragEvent("drop", {dataTransfer: drop, bubbles: true}));
+        """)
+        self.wait_for(lambda d: self.text_of("summary").startswith("dropped.old: "))
+        self.assertEqual(self.findings(), [(1, "code-page", "warning")])
+        self.assertEqual(self.by_id("new-name").get_property("value"), "dropped.new")
+
     def test_every_control_is_labelled_and_reached_by_the_keyboard(self):
         controls = self.driver.find_elements(By.CSS_SELECTOR, "input, select, textarea, button")
         for control in controls:
