@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check/checked_file.h"
 #include "check/file_check.h"
@@ -17,8 +18,7 @@ namespace {
 
 std::string g_result;
 
-// Leaves text as the result, or the converter's message when even that
-// needs more memory than there is.
+// Leaves text for the page to copy out, and returns status.
 int Leave(std::string text, int status) {
   g_result = std::move(text);
   return status;
@@ -34,6 +34,8 @@ int aliasconv_check(const char* oldFile, std::size_t size, unsigned codePage, co
     const bool converts = files.front().check.errors == 0;
     return Leave(JsonReport(files), converts ? 1 : 0);
   } catch (const std::bad_alloc&) {
+    // Natively; the WebAssembly module stops instead, and the page makes a
+    // new one.
     g_result.clear();
     g_result.shrink_to_fit();
     return Leave("not enough memory", 0);
