@@ -247,9 +247,9 @@ function clearResults(text) {
 async function run() {
   if (!source) return;
   clearResults(module ? "" : "Loading…");
-  module = await modulePromise;
   const codePage = Number($("code-page").value);
   try {
+    module = await modulePromise;
     const file = checkBytes(source.bytes, codePage, source.name);
     $("summary").textContent = summaryOf(file);
     showFindings(file);
@@ -258,9 +258,10 @@ async function run() {
   } catch (error) {
     // The module stops for good when its memory runs out (a file with
     // millions of findings): a new one serves the next file.
+    const reason = error instanceof RangeError ? error.message
+      : module ? "the page ran out of memory" : "this browser runs no WebAssembly";
     module = null;
     modulePromise = createAliasconvModule();
-    const reason = error instanceof RangeError ? error.message : "the page ran out of memory";
     clearResults(`This file could not be checked here (${reason}); aliascheck checks it whatever its size.`);
   }
 }
@@ -319,6 +320,10 @@ document.body.addEventListener("drop", (event) => {
   document.body.classList.remove("dragging");
   if (event.dataTransfer.files.length > 0) openFile(event.dataTransfer.files[0]);
 });
-modulePromise.then(() => {
-  document.body.dataset.ready = "true";
-});
+modulePromise.then(
+  () => {
+    document.body.dataset.ready = "true";
+  },
+  () => {
+    $("summary").textContent = "The checker could not start: this browser runs no WebAssembly.";
+  });
