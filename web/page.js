@@ -37,18 +37,25 @@ function callModule(fn, bytes, codePage, name) {
     module.HEAPU8.set(bytes, data);
     module.HEAPU8.set(nameBytes, namePointer);
     const status = fn(data, bytes.length, codePage, namePointer);
-    const result = module._aliasconv_result();
-    const size = module._aliasconv_result_size();
-    return [status, module.HEAPU8.slice(result, result + size)];
+    return [status, lastResult()];
   } finally {
     module._free(data);
     module._free(namePointer);
   }
 }
 
+// A copy of the bytes the module's last call left.
+function lastResult() {
+  const result = module._aliasconv_result();
+  return module.HEAPU8.slice(result, result + module._aliasconv_result_size());
+}
+
+// The check's JSON document for the file, and aliascheck's summary line.
 function checkBytes(bytes, codePage, name) {
   const [, json] = callModule(module._aliasconv_check, bytes, codePage, name);
-  return JSON.parse(new TextDecoder().decode(json)).files[0];
+  module._aliasconv_summary();
+  const utf8 = new TextDecoder();
+  return { file: JSON.parse(utf8.decode(json)).files[0], summary: utf8.decode(lastResult()) };
 }
 
 function convertBytes(bytes, codePage, name) {
@@ -106,18 +113,6 @@ function element(tag, className, text) {
 
 function plural(count, one, many) {
   return `${count} ${count === 1 ? one : many}`;
-}
-
-// The summary line as aliascheck writes it.
-function summaryOf(file) {
-  const errors = file.findings.filter((f) => f.severity === "error").length;
-  const warnings = file.findings.filter((f) => f.severity === "warning").length;
-  if (!file.converts) {
-    return `${file.path}: ${plural(errors, "error", "errors")}, ${plural(warnings, "warning", "warnings")}`;
-  }
-  return `${file.path}: ${plural(file.aliases, "alias", "aliases")}, ` +
-    `${plural(file.members, "member", "members")}, ${file.bytes} of 31999 bytes` +
-    (warnings > 0 ? `, ${plural(warnings, "warning", "warnings")}` : "");
 }
 
 function fixText(fix) {
@@ -250,8 +245,8 @@ async function run() {
   const codePage = Number($("code-page").value);
   try {
     module = await modulePromise;
-    const file = checkBytes(source.bytes, codePage, source.name);
-    $("summary").textContent = summaryOf(file);
+    const { file, summary } = checkBytes(source.bytes, codePage, source.name);
+    $("summary").textContent = summary;
     showFindings(file);
     showOldFile(source.bytes, file, codePage);
     showConversion(convertBytes(source.bytes, codePage, source.name), codePage);

@@ -11,6 +11,7 @@
 #include "check/diff_report.h"
 #include "check/file_check.h"
 #include "check/json_report.h"
+#include "check/summary_line.h"
 #include "check/terminal.h"
 #include "check/text_report.h"
 
@@ -65,10 +66,6 @@ constexpr const char* kCopyright =
 
 void Write(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
 
-std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + ' ' + std::string(count == 1 ? one : many);
-}
-
 // "-" is standard input, and its name in messages --stdin-name's.
 bool IsStandardInput(const char* path) { return std::string_view(path) == "-"; }
 
@@ -121,18 +118,7 @@ bool CheckAndReport(std::FILE* out, const char* path, const LeadByteSet& leads,
       Write(out, line);
     }
   }
-  if (passes) {
-    // The warnings are counted even where -q does not show them.
-    Write(out,
-          file + ": " + Counted(check.aliasCount, "alias", "aliases") + ", " +
-              Counted(check.memberCount, "member", "members") + ", " +
-              std::to_string(check.textBytes) + " of 31999 bytes" +
-              (check.warnings > 0 ? ", " + Counted(check.warnings, "warning", "warnings") : "") +
-              '\n');
-  } else {
-    Write(out, file + ": " + Counted(check.errors, "error", "errors") + ", " +
-                   Counted(check.warnings, "warning", "warnings") + '\n');
-  }
+  Write(out, SummaryLine(file, check, passes) + '\n');
   return passes;
 }
 

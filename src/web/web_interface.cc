@@ -9,6 +9,7 @@
 #include "check/checked_file.h"
 #include "check/file_check.h"
 #include "check/json_report.h"
+#include "check/summary_line.h"
 #include "common/lead_bytes.h"
 #include "common/report_error.h"
 #include "driver/convert_bytes.h"
@@ -17,6 +18,7 @@
 namespace {
 
 std::string g_result;
+std::string g_summary;  // of the last check
 
 // Leaves text for the page to copy out, and returns status.
 int Leave(std::string text, int status) {
@@ -32,15 +34,19 @@ int aliasconv_check(const char* oldFile, std::size_t size, unsigned codePage, co
     files.push_back(
         {name, CheckOldBytes(std::string_view(oldFile, size), CodePageLeadBytes(codePage))});
     const bool converts = files.front().check.errors == 0;
+    g_summary = SummaryLine(name, files.front().check, converts);
     return Leave(JsonReport(files), converts ? 1 : 0);
   } catch (const std::bad_alloc&) {
     // Natively; the WebAssembly module stops instead, and the page makes a
     // new one.
     g_result.clear();
     g_result.shrink_to_fit();
+    g_summary = std::string(name) + ": not enough memory";
     return Leave("not enough memory", 0);
   }
 }
+
+void aliasconv_summary(void) { g_result = g_summary; }
 
 int aliasconv_convert(const char* oldFile, std::size_t size, unsigned codePage, const char* name) {
   // The text area makes the table large: keep it off the stack.

@@ -14,6 +14,10 @@ extern "C" {
 /// Returns 1 when the file would convert, 0 when not.
 int aliasconv_check(const char* oldFile, std::size_t size, unsigned codePage, const char* name);
 
+/// Leaves the line that ends aliascheck's report of the last file checked
+/// ("NAME: 5 aliases, ..." or "NAME: 1 error, 0 warnings").
+void aliasconv_summary(void);
+
 /// Converts the old file as aliasconv does and leaves the new file's bytes
 /// (returning 1), or the converter's message for name, byte for byte
 /// (returning 0).

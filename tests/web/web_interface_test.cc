@@ -25,21 +25,25 @@ std::string FileBytes(const std::filesystem::path& path) {
 
 std::string Result() { return std::string(aliasconv_result(), aliasconv_result_size()); }
 
-// What aliascheck -f json -c codePage path writes, and its status.
-std::pair<std::string, int> AliascheckJson(const std::string& path, unsigned codePage) {
+// What aliascheck -c codePage writes for path with the options given, and
+// its status.
+std::pair<std::string, int> Aliascheck(std::vector<const char*> options, const std::string& path,
+                                       unsigned codePage) {
   const std::string page = std::to_string(codePage);
-  const char* argv[] = {"aliascheck", "-f", "json", "-c", page.c_str(), path.c_str()};
+  std::vector<const char*> argv = {"aliascheck", "-c", page.c_str()};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(path.c_str());
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
-  const int status = RunAliasCheck(6, argv, {}, out, err);
-  std::string json;
+  const int status = RunAliasCheck(static_cast<int>(argv.size()), argv.data(), {}, out, err);
+  std::string written;
   std::rewind(out);
   char block[4096];
   std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, out)) > 0) json.append(block, got);
+  while ((got = std::fread(block, 1, sizeof block, out)) > 0) written.append(block, got);
   std::fclose(out);
   std::fclose(err);
-  return {json, status};
+  return {written, status};
 }
 
 // Every old file the tests hold: the example, the page's and the
@@ -55,15 +59,20 @@ std::vector<std::filesystem::path> OldFiles() {
   return files;
 }
 
-TEST(WebInterface, ChecksAsAliascheckWritesJson) {
+TEST(WebInterface, ChecksAsAliascheckWritesJsonAndSums) {
   for (const std::filesystem::path& path : OldFiles()) {
     for (const unsigned codePage : {0u, 932u, 1361u}) {
       const std::string name = path.string();
       const std::string bytes = FileBytes(path);
-      const auto [json, status] = AliascheckJson(name, codePage);
+      const auto [json, status] = Aliascheck({"-f", "json"}, name, codePage);
       const int converts = aliasconv_check(bytes.data(), bytes.size(), codePage, name.c_str());
       EXPECT_EQ(Result(), json) << name << " under " << codePage;
       EXPECT_EQ(converts, status == 0 ? 1 : 0) << name << " under " << codePage;
+      // The summary is the last line of the report in words.
+      const std::string report = Aliascheck({"-q"}, name, codePage).first;
+      const std::size_t lastLine = report.rfind('\n', report.size() - 2) + 1;
+      aliasconv_summary();
+      EXPECT_EQ(Result() + '\n', report.substr(lastLine)) << name << " under " << codePage;
     }
   }
 }
