@@ -235,7 +235,9 @@ function clearResults(text) {
   $("findings").replaceChildren();
   $("old-view").replaceChildren();
   $("summary").textContent = text;
-  showConversion({ converts: false, bytes: new Uint8Array() }, 0);
+  newFile = null;
+  $("save").disabled = true;
+  $("new-text").textContent = "";
   $("failure").hidden = true;
 }
 

@@ -127,6 +127,15 @@ class PageTest(unittest.TestCase):
                       not any(self.downloads.glob("*.crdownload")))
         return target.read_bytes()
 
+    def assert_saved_as_the_example(self, name):
+        """Saved under name, the new file equals the example's conversion."""
+        if self.by_id("new-name").get_property("value") != name:
+            self.by_id("new-name").clear()
+            self.by_id("new-name").send_keys(name)
+        self.by_id("save").click()
+        expected = (SOURCES / "examples" / "aliases.new").read_bytes()
+        self.assertEqual(self.saved_file(name), expected)
+
     def assert_nothing_requested(self):
         """Every request the browser made is the page itself or a file the
         page saved (a blob: address): nothing went out."""
@@ -152,11 +161,7 @@ class PageTest(unittest.TestCase):
         expected = (SOURCES / "examples" / "aliases.new").read_bytes()
         self.assertEqual(self.text_of("new-text"), expected.decode("ascii"))
         self.assertEqual(self.by_id("new-name").get_property("value"), "aliases.new")
-        name = self.by_id("new-name")
-        name.clear()
-        name.send_keys("chosen name.new")
-        self.by_id("save").click()
-        self.assertEqual(self.saved_file("chosen name.new"), expected)
+        self.assert_saved_as_the_example("chosen name.new")
 
     def test_a_static_web_server_serves_it_as_it_is(self):
         handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=str(PAGE.parent))
@@ -166,9 +171,7 @@ class PageTest(unittest.TestCase):
         try:
             self.load(f"http://127.0.0.1:{server.server_port}/{PAGE.name}")
             self.open_file(SOURCES / "examples" / "aliases.old")
-            expected = (SOURCES / "examples" / "aliases.new").read_bytes()
-            self.by_id("save").click()
-            self.assertEqual(self.saved_file("aliases.new"), expected)
+            self.assert_saved_as_the_example("aliases.new")
         finally:
             server.shutdown()
             server.server_close()

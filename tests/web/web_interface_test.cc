@@ -6,22 +6,16 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "check/check_run.h"
 #include "common/report_error.h"
+#include "support/file_bytes.h"
 
 namespace {
 
 const std::filesystem::path kSources = ALIASCONV_SOURCE_DIR;
-
-std::string FileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string Result() { return std::string(aliasconv_result(), aliasconv_result_size()); }
 
@@ -63,7 +57,7 @@ TEST(WebInterface, ChecksAsAliascheckWritesJsonAndSums) {
   for (const std::filesystem::path& path : OldFiles()) {
     for (const unsigned codePage : {0u, 932u, 1361u}) {
       const std::string name = path.string();
-      const std::string bytes = FileBytes(path);
+      const std::string bytes = ReadFile(path);
       const auto [json, status] = Aliascheck({"-f", "json"}, name, codePage);
       const int converts = aliasconv_check(bytes.data(), bytes.size(), codePage, name.c_str());
       EXPECT_EQ(Result(), json) << name << " under " << codePage;
@@ -84,9 +78,9 @@ TEST(WebInterface, ConvertsOrGivesTheConvertersMessage) {
     int converts;
     std::string result;
   } cases[] = {
-      {FileBytes(kSources / "examples" / "aliases.old"), 0, 1,
-       FileBytes(kSources / "examples" / "aliases.new")},
-      {FileBytes(kSources / "tests" / "web" / "fails.old"), 0, 0,
+      {ReadFile(kSources / "examples" / "aliases.old"), 0, 1,
+       ReadFile(kSources / "examples" / "aliases.new")},
+      {ReadFile(kSources / "tests" / "web" / "fails.old"), 0, 0,
        "<:> missing:\n\nfrontdesked\n(NAME)\n"},
       {"\x95\x5C: a(b)\n", 932, 1, "\x95\x5C             :a\\(b\\)\r\n"},
       {"\x95\x5C: a(b)\n", 0, 1, "\x95              :a\\(b\\)\r\n"},
