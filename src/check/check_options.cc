@@ -37,7 +37,7 @@ bool SetExcluded(std::string_view ids, CheckOptions* options, std::string* probl
       *problem = "unknown ID '" + std::string(id) + "' (the manual page lists them)";
       return false;
     }
-    if (IsErrorKind(*finding)) {
+    if (SeverityOf(*finding) == Diagnostic::Kind::kError) {
       *problem = std::string(1, '\'');
       *problem += id;
       *problem += "' is an error, which fails the conversion: it cannot be turned off";
