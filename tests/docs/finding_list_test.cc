@@ -2,7 +2,11 @@
 // it: the manual page's summary and entries, --list-ids and --explain.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -12,8 +16,12 @@
 #include <vector>
 
 #include "check/check_run.h"
+#include "check/file_check.h"
 #include "check/finding_ids.h"
 #include "support/file_bytes.h"
+
+// A row by its ID in the names of failures.
+void PrintTo(const FindingId& row, std::ostream* out) { *out << row.id; }
 
 namespace {
 
@@ -75,7 +83,8 @@ std::string Contents(std::FILE* file) {
   std::string text;
   std::rewind(file);
   char block[4096];
-  for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, got);
+  for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;)
+    text.append(block, got);
   std::fclose(file);
   return text;
 }
@@ -109,11 +118,13 @@ TEST(ManualPage, SummaryListsEveryIdWithItsSeverityAndHelp) {
   EXPECT_EQ(summary, ListRows());
 }
 
-// The entries under Errors and Warnings: each ID is the tag of one entry,
-// in the part of its severity, and no entry names an ID the list lacks.
-TEST(ManualPage, EntriesAreTheListsIdsUnderTheirSeverity) {
+using Entries = std::set<std::pair<std::string, std::string>>;
+
+// The entries under Errors and Warnings whose tag is an ID, as (ID,
+// severity of the part it stands in).
+Entries ManualEntries() {
   const std::regex idShape("[a-z]+(-[a-z]+)*");
-  std::set<std::pair<std::string, std::string>> entries;
+  Entries entries;
   std::string part;
   std::string previous;
   for (const std::string& line : ManualLines()) {
@@ -128,9 +139,15 @@ TEST(ManualPage, EntriesAreTheListsIdsUnderTheirSeverity) {
     }
     previous = line;
   }
-  std::set<std::pair<std::string, std::string>> listed;
+  return entries;
+}
+
+// Each ID is the tag of one entry, in the part of its severity, and no
+// entry names an ID the list lacks.
+TEST(ManualPage, EntriesAreTheListsIdsUnderTheirSeverity) {
+  Entries listed;
   for (const FindingId& row : FindingIds()) listed.emplace(row.id, SeverityName(row.severity));
-  EXPECT_EQ(entries, listed);
+  EXPECT_EQ(ManualEntries(), listed);
 }
 
 // --list-ids keeps its documented layout: the ID padded to 20 columns, the
@@ -204,6 +221,136 @@ TEST(Explain, AnUnknownIdIsAUsageErrorThatPointsToTheList) {
   EXPECT_EQ(run.err,
             "aliascheck: unknown ID 'blanks-dropped,ctrl-z' (aliascheck --list-ids lists them)\n"
             "Try 'aliascheck --help' for more information.\n");
+}
+
+// An example's bytes: "\xNN" stands for the byte NN.
+std::string ExampleBytes(std::string_view text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.substr(i, 2) == "\\x" && i + 4 <= text.size()) {
+      bytes += static_cast<char>(std::stoi(std::string(text.substr(i + 2, 2)), nullptr, 16));
+      i += 3;
+    } else {
+      bytes += text[i];
+    }
+  }
+  return bytes;
+}
+
+// The code pages a finding's example is read under: none, and 932 for the
+// findings of two-byte characters.
+bool Gets(std::string_view text, Finding finding) {
+  const std::string bytes = ExampleBytes(text);
+  for (const unsigned codePage : {0u, 932u}) {
+    for (const Diagnostic& d : CheckOldBytes(bytes, CodePageLeadBytes(codePage)).diagnostics) {
+      if (d.finding == finding) return true;
+    }
+  }
+  return false;
+}
+
+// Findings whose rule is still to come: their example is not yet checked
+// to get them. A finding that is made is taken off this list.
+const std::set<Finding> kNotYetMade = {Finding::kBadDirective};
+
+// The example of each finding gets it, and the example mended does not:
+// what --explain shows is what the checker does.
+TEST(FindingList, EveryExampleGetsItsFindingAndItsMendedFormDoesNot) {
+  for (const FindingId& row : FindingIds()) {
+    if (row.example.empty()) continue;
+    if (kNotYetMade.count(row.finding) > 0) {
+      EXPECT_FALSE(Gets(row.example, row.finding))
+          << row.id << " is made now: take it off kNotYetMade";
+      continue;
+    }
+    EXPECT_TRUE(Gets(row.example, row.finding)) << row.id << ": " << row.example;
+    if (!row.exampleFix.empty()) {
+      EXPECT_FALSE(Gets(row.exampleFix, row.finding)) << row.id << ": " << row.exampleFix;
+    }
+  }
+}
+
+// The golden cases' expected outputs, all of them end to end.
+const std::string& GoldenOutputs() {
+  static const std::string outputs = [] {
+    std::string all;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ALIASCHECK_CASES_DIR)) {
+      if (entry.path().filename().string().rfind("expected.stdout", 0) == 0) {
+        all += ReadFile(entry.path());
+      }
+    }
+    return all;
+  }();
+  return outputs;
+}
+
+// The SARIF rules, as (ID, level), of a report on an empty file.
+const Entries& SarifRules() {
+  static const Entries rules = [] {
+    const std::filesystem::path work = ALIASCHECK_LIST_WORK_DIR;
+    std::filesystem::create_directories(work);
+    const std::filesystem::path empty = work / "empty.old";
+    WriteFile(empty, "");
+    const CheckerRun run = RunChecker({"-f", "sarif", empty.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    Entries found;
+    const nlohmann::json report = nlohmann::json::parse(run.out, nullptr, false);
+    if (report.is_discarded()) {
+      ADD_FAILURE() << "no JSON: " << run.out;
+      return found;
+    }
+    for (const nlohmann::json& rule : report["runs"][0]["tool"]["driver"]["rules"]) {
+      found.emplace(rule["id"].get<std::string>(),
+                    rule["defaultConfiguration"]["level"].get<std::string>());
+    }
+    return found;
+  }();
+  return rules;
+}
+
+class EveryFinding : public testing::TestWithParam<FindingId> {};
+
+// Each row of the list is the finding's own, is shown by a golden case,
+// has an entry in the manual page under its severity, and is a SARIF rule
+// of that level.
+TEST_P(EveryFinding, IsAttachedDocumentedAndASarifRule) {
+  const FindingId& row = GetParam();
+  const std::string id(row.id);
+  const std::string severity = SeverityName(row.severity);
+  ASSERT_NE(FindingRow(row.finding), nullptr) << id;
+  EXPECT_EQ(FindingRow(row.finding)->id, row.id);
+  EXPECT_EQ(IdOf(row.finding), row.id);
+  EXPECT_EQ(FindingOfId(row.id), row.finding) << id;
+  EXPECT_EQ(SeverityOf(row.finding), row.severity) << id;
+  EXPECT_EQ(IsErrorKind(row.finding), row.severity == Diagnostic::Kind::kError) << id;
+  EXPECT_NE(GoldenOutputs().find('[' + id + ']'), std::string::npos)
+      << "no golden case under " << ALIASCHECK_CASES_DIR << " shows [" << id << "]";
+  EXPECT_EQ(ManualEntries().count({id, severity}), 1u)
+      << "no entry for " << id << " under the " << severity << "s of the manual page";
+  EXPECT_EQ(SarifRules().count({id, severity}), 1u) << "no SARIF rule " << id << " of " << severity;
+}
+
+std::string RowName(const testing::TestParamInfo<FindingId>& info) {
+  std::string name(info.param.id);
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(List, EveryFinding, testing::ValuesIn(FindingIds()), RowName);
+
+TEST(FindingList, IdsAreUniqueWordsAndNoteHaveNone) {
+  std::set<std::string_view> ids;
+  for (const FindingId& row : FindingIds()) {
+    EXPECT_TRUE(ids.insert(row.id).second) << row.id;
+    EXPECT_TRUE(std::regex_match(std::string(row.id), std::regex("[a-z]+(-[a-z]+)*"))) << row.id;
+    EXPECT_NE(row.severity, Diagnostic::Kind::kNote) << row.id;
+    EXPECT_EQ(row.help.find('\n'), std::string_view::npos) << row.id;
+    EXPECT_FALSE(row.explanation.empty()) << row.id;
+  }
+  EXPECT_TRUE(IdOf(Finding::kOther).empty());
+  EXPECT_EQ(FindingRow(Finding::kOther), nullptr);
+  EXPECT_EQ(SeverityOf(Finding::kOther), Diagnostic::Kind::kNote);
+  EXPECT_FALSE(FindingOfId(""));
 }
 
 }  // namespace
