@@ -37,7 +37,7 @@ bool SetExcluded(std::string_view ids, CheckOptions* options, std::string* probl
       *problem = "unknown ID '" + std::string(id) + "' (the manual page lists them)";
       return false;
     }
-    if (IsErrorKind(*finding)) {
+    if (SeverityOf(*finding) == Diagnostic::Kind::kError) {
       *problem = std::string(1, '\'');
       *problem += id;
       *problem += "' is an error, which fails the conversion: it cannot be turned off";
@@ -81,6 +81,14 @@ bool SetMaxErrors(std::string_view value, CheckOptions* options, std::string* pr
   return options->maxErrors.has_value();
 }
 
+bool SetExplained(std::string_view value, CheckOptions* options, std::string* problem) {
+  options->explain = FindingOfId(value);
+  if (!options->explain) {
+    *problem = "unknown ID '" + std::string(value) + "' (aliascheck --list-ids lists them)";
+  }
+  return options->explain.has_value();
+}
+
 bool SetStdinName(std::string_view value, CheckOptions* options, std::string*) {
   options->stdinName = std::string(value);
   return true;
@@ -101,6 +109,7 @@ constexpr ValueOption kValueOptions[] = {
     {'c', "--code-page", "a code page", SetCodePage},
     {'\0', "--max-errors", "a count", SetMaxErrors},
     {'\0', "--stdin-name", "a name", SetStdinName},
+    {'\0', "--explain", "an ID", SetExplained},
 };
 
 // The option that takes a value written as arg, a long option alone or with
@@ -177,6 +186,8 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
+    } else if (arg == "--list-ids") {
+      options.listIds = true;
     } else if (arg[1] == '-') {
       *problem = "unknown option '" + std::string(arg) + "'";
       return std::nullopt;
@@ -209,7 +220,8 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
       }
     }
   }
-  if (options.files.empty() && !options.help && !options.version) {
+  if (options.files.empty() && !options.help && !options.version && !options.listIds &&
+      !options.explain) {
     *problem = "no old alias file given";
     return std::nullopt;
   }

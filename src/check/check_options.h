@@ -23,6 +23,8 @@ struct CheckOptions {
   std::optional<std::size_t> maxErrors;  // none: the checker's default
   bool help = false;
   bool version = false;
+  bool listIds = false;            // --list-ids: every ID, its severity and help
+  std::optional<Finding> explain;  // --explain ID: what the finding means
   std::vector<const char*> files;
 };
 

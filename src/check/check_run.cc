@@ -9,6 +9,7 @@
 #include "check/check_options.h"
 #include "check/checked_file.h"
 #include "check/diff_report.h"
+#include "check/explain.h"
 #include "check/file_check.h"
 #include "check/json_report.h"
 #include "check/summary_line.h"
@@ -49,6 +50,8 @@ constexpr std::string_view kHelp =
     "                     comment line '# aliascheck: disable=IDS' does so for\n"
     "                     the next definition, 'disable-file=IDS' for the file\n"
     "      --werror       fail on warnings as well (those left on)\n"
+    "      --list-ids     list every ID with its severity and help, and exit\n"
+    "      --explain ID   explain the finding ID, with an example, and exit\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
@@ -184,6 +187,10 @@ int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLe
   }
   if (options->version) {
     Write(out, std::string(kProgram) + ' ' + ALIASCHECK_VERSION + '\n' + kCopyright);
+    return WriteFailed(out, err) ? 2 : 0;
+  }
+  if (options->listIds || options->explain) {
+    Write(out, options->listIds ? IdList() : Explanation(*options->explain));
     return WriteFailed(out, err) ? 2 : 0;
   }
   const LeadByteSet leads = options->codePage ? CodePageLeadBytes(*options->codePage) : systemLeads;

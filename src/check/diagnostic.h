@@ -14,33 +14,13 @@ struct Fix {
   std::string text;
 };
 
-/// The kinds of finding: each has an ID of its own (finding_ids.h), and a
-/// fix must remove its own finding.
+/// The kinds of finding, one for each row of findings.def: each has an ID
+/// of its own and a severity (finding_ids.h), and a fix must remove its own
+/// finding.
 enum class Finding {
   kOther,  // a note that ends the check, which has no ID
-  kUnreadableFile,
-  kTextTooLong,
-  kZeroByte,
-  kMissingColon,
-  kIndentedLine,
-  kNoMember,
-  kEmptyDefinition,
-  kSwallowedLine,
-  kDroppedBlanks,
-  kEscapedSeparator,
-  kCutMember,
-  kSecondColon,
-  kIncludeTarget,
-  kSpecialTarget,
-  kSelfMember,
-  kUnclosedQuote,
-  kCommentAfterToken,
-  kDuplicateName,
-  kCaseTwin,
-  kCtrlZ,
-  kCarriageReturn,
-  kLoneLeadByte,
-  kCodePagePair,
+#define FINDING(name, ...) name,
+#include "check/findings.def"
 };
 
 /// Another place a finding points to, such as the first definition of a

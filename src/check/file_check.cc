@@ -389,7 +389,8 @@ class Checker {
                            " with no second byte, and is written so; check the file's code page"
                      : "the lead byte " + byte +
                            " at the end of the definition has no second byte and is dropped; check "
-                           "the file's code page"});
+                           "the file's code page",
+                Finding::kLoneLeadByte});
   }
 
   void CheckEndOfFileMark() {

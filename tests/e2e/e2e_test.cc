@@ -14,6 +14,10 @@
 //                    line "LOCALE posix-only" runs on POSIX only (no Windows
 //                    locale has its code page as the ANSI code page)
 //   posix-only       marks a case that cannot run on Windows; it says why
+//   expected-failure marks a case whose expected files say what the program
+//                    should do and does not yet; it says why. The case is
+//                    skipped while the outcome differs, and fails once it
+//                    matches, so that the mark goes
 //   expected.status  the exit status (absent: 0)
 //   expected.stderr  standard error; {prog} stands for the program's name
 //                    (absent: nothing)
@@ -217,21 +221,31 @@ TEST_P(EndToEnd, Case) {
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw)) << command;
 
-  const std::string status = Expected(caseDir, run, "status").value_or("0");
-  EXPECT_EQ(WEXITSTATUS(raw), std::stoi(status)) << command;
-  EXPECT_EQ(ReadFileIfPresent(work / "stdout.out"),
-            AsTextStream(Expected(caseDir, run, "stdout").value_or("")));
-  EXPECT_EQ(ReadFileIfPresent(work / "stderr.out"),
-            AsTextStream(ReplaceAll(Expected(caseDir, run, "stderr").value_or(""), "{prog}",
-                                    ProgramName())));
+  const int status = std::stoi(Expected(caseDir, run, "status").value_or("0"));
+  const std::optional<std::string> stdoutText = ReadFileIfPresent(work / "stdout.out");
+  const std::string expectedStdout = AsTextStream(Expected(caseDir, run, "stdout").value_or(""));
+  const std::optional<std::string> stderrText = ReadFileIfPresent(work / "stderr.out");
+  const std::string expectedStderr = AsTextStream(
+      ReplaceAll(Expected(caseDir, run, "stderr").value_or(""), "{prog}", ProgramName()));
+  const std::optional<std::string> newText = ReadFileIfPresent(work / "new.txt");
+  std::optional<std::string> expectedNew = Expected(caseDir, run, "new");
+  if (!expectedNew) expectedNew = ReadFileIfPresent(caseDir / "new.before");
+  const std::optional<std::string> oldText = ReadFileIfPresent(work / "old.txt");
+  std::optional<std::string> expectedOld = Expected(caseDir, run, "old");
+  if (!expectedOld) expectedOld = ReadFileIfPresent(caseDir / "old");
+  if (const std::optional<std::string> why = ReadFileIfPresent(caseDir / "expected-failure")) {
+    const bool matches = WEXITSTATUS(raw) == status && stdoutText == expectedStdout &&
+                         stderrText == expectedStderr && newText == expectedNew &&
+                         oldText == expectedOld;
+    if (matches) FAIL() << "the case passes now: remove its expected-failure";
+    GTEST_SKIP() << "expected to fail: " << *why;
+  }
 
-  const std::optional<std::string> expectedNew = Expected(caseDir, run, "new");
-  EXPECT_EQ(ReadFileIfPresent(work / "new.txt"),
-            expectedNew ? expectedNew : ReadFileIfPresent(caseDir / "new.before"))
-      << "new.txt";
-  const std::optional<std::string> expectedOld = Expected(caseDir, run, "old");
-  EXPECT_EQ(ReadFileIfPresent(work / "old.txt"), expectedOld ? expectedOld : ReadFileIfPresent(caseDir / "old"))
-      << "old.txt";
+  EXPECT_EQ(WEXITSTATUS(raw), status) << command;
+  EXPECT_EQ(stdoutText, expectedStdout);
+  EXPECT_EQ(stderrText, expectedStderr);
+  EXPECT_EQ(newText, expectedNew) << "new.txt";
+  EXPECT_EQ(oldText, expectedOld) << "old.txt";
 
   if (const char* other = std::getenv("ALIASCONV_SAME_AS")) {
     const fs::path there = fs::path(other) / run.name / run.locale;

@@ -4,7 +4,7 @@
 # finding ID of its table, as the tag of an entry.
 # Usage: cmake -DGROFF=groff -DPAGE=aliasconv.1 -DSOURCE_DIR=... -P check_manual.cmake
 #        cmake -DGROFF=groff -DPAGE=aliascheck.1 -DHELP_SOURCE=.../check_run.cc
-#              -DIDS_SOURCE=.../finding_ids.cc -P check_manual.cmake
+#              -DIDS_SOURCE=.../findings.def -P check_manual.cmake
 if(NOT GROFF)
   message("groff not found: the manual page is not checked")
   return()
@@ -53,9 +53,9 @@ if(HELP_SOURCE)
     endif()
   endforeach()
   if(IDS_SOURCE)
-    # The table's rows: {Finding::kName, "the-id", ...
+    # The list's rows: FINDING(kName, "the-id", ...
     file(READ ${IDS_SOURCE} table)
-    string(REGEX MATCHALL "Finding::k[A-Za-z]+, \"[a-z-]+\"" rows "${table}")
+    string(REGEX MATCHALL "FINDING\\(k[A-Za-z]+, \"[a-z-]+\"" rows "${table}")
     if(NOT rows)
       message(FATAL_ERROR "no ID found in ${IDS_SOURCE}")
     endif()

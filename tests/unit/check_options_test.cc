@@ -29,6 +29,8 @@ std::string Outcome(const std::vector<std::string>& args) {
   if (options->codePage) shown << "code page " << *options->codePage << "; ";
   if (options->maxErrors) shown << "max errors " << *options->maxErrors << "; ";
   if (options->stdinName != "-") shown << "stdin name " << options->stdinName << "; ";
+  if (options->listIds) shown << "list IDs; ";
+  if (options->explain) shown << "explain " << IdOf(*options->explain) << "; ";
   shown << "files:";
   for (const char* file : options->files) shown << ' ' << file;
   return shown.str();
@@ -80,6 +82,18 @@ TEST(CheckOptions, ValuesInEveryForm) {
       {{"-", "--stdin-name"}, "option '--stdin-name' needs a name"},
       {{"--formats=json", "a"}, "unknown option '--formats=json'"},
       {{"--", "-fjson"}, "files: -fjson"},
+      // The list of findings needs no file, and takes none.
+      {{"--list-ids"}, "list IDs; files:"},
+      {{"--list-ids", "a"}, "list IDs; files: a"},
+      {{"--list-id"}, "unknown option '--list-id'"},
+      {{"--explain", "ctrl-z"}, "explain ctrl-z; files:"},
+      {{"--explain=code-page"}, "explain code-page; files:"},
+      {{"--explain", "missing-colon", "a"}, "explain missing-colon; files: a"},
+      {{"--explain"}, "option '--explain' needs an ID"},
+      {{"--explain="}, "unknown ID '' (aliascheck --list-ids lists them)"},
+      {{"--explain", "disabel"}, "unknown ID 'disabel' (aliascheck --list-ids lists them)"},
+      {{"--explain", "Ctrl-Z"}, "unknown ID 'Ctrl-Z' (aliascheck --list-ids lists them)"},
+      {{"--explainctrl-z"}, "unknown option '--explainctrl-z'"},
   };
   for (const ValueCase& c : cases) {
     std::string args;
