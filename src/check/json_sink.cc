@@ -1,42 +1,14 @@
 #include "check/json_sink.h"
 
-#include <nlohmann/json.hpp>
-
 #include "check/checked_file.h"
 #include "check/columns.h"
 #include "check/finding_ids.h"
+#include "check/json_pieces.h"
 
 namespace {
 
-using json = nlohmann::ordered_json;
-
 // The document's frame, indented as nlohmann-json's dump(2) indents.
 constexpr std::string_view kFindingIndent = "        ";
-
-const char* Severity(Diagnostic::Kind kind) {
-  switch (kind) {
-    case Diagnostic::Kind::kError:
-      return "error";
-    case Diagnostic::Kind::kWarning:
-      return "warning";
-    case Diagnostic::Kind::kNote:
-      break;
-  }
-  return "note";
-}
-
-// value as dump(2) writes it, each line after the first indented more.
-std::string Indented(const json& value, std::string_view indent) {
-  const std::string text = value.dump(2);
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    out += c;
-    // Line feeds inside strings are escaped: each one here ends a line.
-    if (c == '\n') out += indent;
-  }
-  return out;
-}
 
 json JsonFinding(const Diagnostic& d, const LeadByteSet& leads) {
   json finding;

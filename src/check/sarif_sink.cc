@@ -1,44 +1,18 @@
 #include "check/sarif_sink.h"
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 
 #include "check/checked_file.h"
 #include "check/columns.h"
+#include "check/json_pieces.h"
 #include "check/quoted.h"
 
 namespace {
-
-using json = nlohmann::ordered_json;
 
 constexpr std::string_view kResultIndent = "        ";
 constexpr std::string_view kRunIndent = "      ";
 constexpr std::string_view kNotificationIndent = "            ";
 constexpr const char* kFingerprintKey = "aliascheck/v1";
-
-const char* Level(Diagnostic::Kind kind) {
-  switch (kind) {
-    case Diagnostic::Kind::kError:
-      return "error";
-    case Diagnostic::Kind::kWarning:
-      return "warning";
-    case Diagnostic::Kind::kNote:
-      break;
-  }
-  return "note";
-}
-
-// value as dump(2) writes it, each line after the first indented more.
-std::string Indented(const json& value, std::string_view indent) {
-  const std::string text = value.dump(2);
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    out += c;
-    if (c == '\n') out += indent;
-  }
-  return out;
-}
 
 // A path as a relative or absolute URI reference: bytes other than those
 // that may stand in a path as they are percent-encoded.
@@ -179,7 +153,7 @@ void SarifSink::Add(const Diagnostic& d) {
   }
   json result = {{"ruleId", std::string(id)},
                  {"ruleIndex", index},
-                 {"level", Level(d.kind)},
+                 {"level", Severity(d.kind)},
                  {"message", {{"text", message}}},
                  {"locations", json::array({location})},
                  {"partialFingerprints", {{kFingerprintKey, Fingerprint(d)}}}};
