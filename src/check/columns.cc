@@ -12,14 +12,18 @@ struct Step {
 };
 
 // Counts the columns before byteColumn, a character at a time; a character
-// that holds byteColumn is not passed.
+// that holds byteColumn is passed only for an end (exclusive).
 template <typename StepAt>
-std::size_t ColumnOf(std::string_view line, std::size_t byteColumn, StepAt stepAt) {
+std::size_t ColumnOf(std::string_view line, std::size_t byteColumn, StepAt stepAt,
+                     bool end = false) {
   std::size_t i = 0;
   std::size_t columns = 0;
   while (i < byteColumn && i < line.size()) {
     const Step step = stepAt(i, columns);
-    if (i + step.bytes > byteColumn) break;
+    if (i + step.bytes > byteColumn) {
+      if (end) columns += step.columns;
+      break;
+    }
     i += step.bytes;
     columns += step.columns;
   }
@@ -65,13 +69,17 @@ std::size_t DisplayColumn(std::string_view line, std::size_t byteColumn, bool ut
   });
 }
 
-std::size_t Utf16Column(std::string_view line, std::size_t byteColumn, const LeadByteSet& leads) {
+std::size_t Utf16Column(std::string_view line, std::size_t byteColumn, const LeadByteSet& leads,
+                        bool end) {
   const bool twoByte = !leads.IsEmpty();
-  return ColumnOf(line, byteColumn, [&](std::size_t i, std::size_t) -> Step {
-    // Every character of the five two-byte code pages lies below U+10000.
-    if (twoByte) return {leads.Contains(line[i]) && i + 1 < line.size() ? 2u : 1u, 1};
-    const std::size_t length = Utf8Length(line, i);
-    if (length == 0) return {1, 1};
-    return {length, length == 4 ? 2u : 1u};
-  });
+  return ColumnOf(
+      line, byteColumn,
+      [&](std::size_t i, std::size_t) -> Step {
+        // Every character of the five two-byte code pages lies below U+10000.
+        if (twoByte) return {leads.Contains(line[i]) && i + 1 < line.size() ? 2u : 1u, 1};
+        const std::size_t length = Utf8Length(line, i);
+        if (length == 0) return {1, 1};
+        return {length, length == 4 ? 2u : 1u};
+      },
+      end);
 }

@@ -21,4 +21,7 @@ std::size_t DisplayColumn(std::string_view line, std::size_t byteColumn, bool ut
 /// byte of line at byteColumn (from 0): under a two-byte code page (leads
 /// not empty) a lead byte and the byte after it are one unit; else a valid
 /// UTF-8 character is one unit, or two above U+FFFF; any other byte is one.
-std::size_t Utf16Column(std::string_view line, std::size_t byteColumn, const LeadByteSet& leads);
+/// A byte inside a character has the character's column, or for an end
+/// (exclusive) the column after it.
+std::size_t Utf16Column(std::string_view line, std::size_t byteColumn, const LeadByteSet& leads,
+                        bool end = false);

@@ -19,7 +19,8 @@ json JsonFinding(const Diagnostic& d, const LeadByteSet& leads) {
   finding["endLine"] = placed ? json(d.line) : json();
   finding["endColumn"] = placed ? json(EndColumn(d)) : json();
   finding["utf16Column"] = placed ? json(Utf16Column(d.source, d.column, leads)) : json();
-  finding["endUtf16Column"] = placed ? json(Utf16Column(d.source, EndByte(d), leads)) : json();
+  finding["endUtf16Column"] =
+      placed ? json(Utf16Column(d.source, EndByte(d), leads, true)) : json();
   finding["severity"] = Severity(d.kind);
   const std::string_view id = IdOf(d.finding);
   finding["id"] = id.empty() ? json() : json(std::string(id));
@@ -45,7 +46,7 @@ json JsonFinding(const Diagnostic& d, const LeadByteSet& leads) {
                                        {"column", d.fix->column + 1},
                                        {"endColumn", end + 1},
                                        {"utf16Column", Utf16Column(d.source, d.fix->column, leads)},
-                                       {"endUtf16Column", Utf16Column(d.source, end, leads)},
+                                       {"endUtf16Column", Utf16Column(d.source, end, leads, true)},
                                        {"text", Utf8Text(d.fix->text)}}})}};
   }
   return finding;

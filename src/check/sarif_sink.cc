@@ -119,14 +119,14 @@ void SarifSink::BeginFile(const std::string& name, const std::string&) {
 }
 
 void SarifSink::Add(const Diagnostic& d) {
-  const auto column = [&](std::size_t byte) {
-    return d.source.empty() ? byte + 1 : Utf16Column(d.source, byte, m_leads);
+  const auto column = [&](std::size_t byte, bool end = false) {
+    return d.source.empty() ? byte + 1 : Utf16Column(d.source, byte, m_leads, end);
   };
   const auto region = [&](std::size_t from, std::size_t to) {
     return json{{"startLine", d.line},
                 {"startColumn", column(from)},
                 {"endLine", d.line},
-                {"endColumn", column(to)}};
+                {"endColumn", column(to, true)}};
   };
   json physical = {{"artifactLocation", {{"uri", m_uri}}}};
   if (d.line != 0) physical["region"] = region(d.column, EndByte(d));

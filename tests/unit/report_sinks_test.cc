@@ -54,6 +54,10 @@ TEST(Columns, EachReaderCountsItsOwnWay) {
     EXPECT_EQ(Utf16Column(row.line, row.byte, CodePageLeadBytes(row.codePage)), row.utf16)
         << row.name;
   }
+  // An end inside a character is after it.
+  EXPECT_EQ(Utf16Column("\x95\\ x", 1, CodePageLeadBytes(932), true), 2u);
+  EXPECT_EQ(Utf16Column("\xC3\xA9x", 1, LeadByteSet(), true), 2u);
+  EXPECT_EQ(Utf16Column("\xF0\x9F\x98\x80x", 2, LeadByteSet(), true), 3u);
 }
 
 Diagnostic Blanks(std::size_t line, std::string source, std::size_t column, std::size_t length,
