@@ -119,7 +119,7 @@ const char* const kFormats[] = {"json", "sarif", "diff"};
 TEST(AliascheckResources, EveryFormatWithinTwiceTheTextFormOnAMillionWarnings) {
   // Every line gives blanks-dropped with a fix: a million findings, and a
   // diff whose one hunk runs through the whole file.
-  const fs::path path = Generate("million.old", 0, [](std::size_t) { return std::string(); });
+  const fs::path path = Generate("formats-million.old", 0, [](std::size_t) { return std::string(); });
   {
     std::ofstream out(path, std::ios::binary);
     for (std::size_t n = 1; n <= 1000000; ++n) out << 'a' << n << ": x y\n";
@@ -141,7 +141,7 @@ TEST(AliascheckResources, EveryFormatSameMemoryForTenAndHundredMegabytes) {
   long textRss = 0;
   long rss[std::size(kFormats)] = {};  // at 10 MB
   for (const std::size_t megabytes : {10u, 100u}) {
-    const fs::path path = Generate("words.old", megabytes, words.line);
+    const fs::path path = Generate("formats-words.old", megabytes, words.line);
     if (megabytes == 100) textRss = RunCheck(path.string()).maxResidentKiB;
     for (std::size_t f = 0; f < std::size(kFormats); ++f) {
       const ChildRun run = RunCheck(path.string(), "/dev/null", 300, kFormats[f]);
