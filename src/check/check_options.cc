@@ -225,5 +225,15 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
     *problem = "no old alias file given";
     return std::nullopt;
   }
+  // A diff shows the lines its fixes change, read again from the file.
+  if (options.format == CheckOptions::Format::kDiff && !options.help && !options.version) {
+    for (const char* file : options.files) {
+      if (std::string_view(file) == "-") {
+        *problem =
+            "'-f diff' cannot read standard input again for the lines it changes; name a file";
+        return std::nullopt;
+      }
+    }
+  }
   return options;
 }

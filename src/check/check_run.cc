@@ -2,19 +2,19 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check/check_options.h"
-#include "check/checked_file.h"
-#include "check/diff_report.h"
+#include "check/diff_sink.h"
 #include "check/explain.h"
 #include "check/file_check.h"
-#include "check/json_report.h"
-#include "check/summary_line.h"
+#include "check/json_sink.h"
+#include "check/sarif_sink.h"
 #include "check/terminal.h"
-#include "check/text_report.h"
+#include "check/text_sink.h"
 
 #ifndef ALIASCHECK_VERSION
 #define ALIASCHECK_VERSION "unknown"
@@ -81,85 +81,43 @@ FileCheck Check(const char* path, const LeadByteSet& leads, const CheckSettings&
                                : CheckOldFile(path, leads, settings);
 }
 
-// What the files checked come to, for a last line when there are several.
-struct Totals {
-  std::size_t files = 0;
-  std::size_t passing = 0;
-  std::size_t errors = 0;
-  std::size_t warnings = 0;
-};
-
-// Checks one file, writing what the options ask for as it goes; true when
-// it passes.
-bool CheckAndReport(std::FILE* out, const char* path, const LeadByteSet& leads,
-                    const CheckOptions& options, bool color, Totals* totals) {
-  const std::string file = NameOf(path, options);
-  TextReport report(file, {options.source, color, options.verbose});
+// Checks one file, handing each finding to sink as soon as it is final;
+// true when the file passes.
+bool CheckFile(const char* path, const LeadByteSet& leads, const CheckOptions& options,
+               ReportSink& sink) {
+  sink.BeginFile(NameOf(path, options), IsStandardInput(path) ? std::string() : path);
   CheckSettings settings;
-  settings.keepAliases = options.list;
+  const bool text = options.format == CheckOptions::Format::kGcc;
+  settings.keepAliases = text && options.list;
   // Under --werror a warning fails the file: it is shown as an error is.
-  settings.warningTexts = !options.quiet || options.warningsFail;
+  settings.warningTexts = !text || !options.quiet || options.warningsFail;
   if (options.maxErrors) settings.maxErrors = *options.maxErrors;
   settings.excluded = options.excluded;
-  settings.tell = [&](const Diagnostic& d) { Write(out, report.Lines(d)); };
+  settings.tell = [&](const Diagnostic& d) { sink.Add(d); };
   const FileCheck check = Check(path, leads, settings);
-  for (const Diagnostic& d : check.diagnostics) Write(out, report.Lines(d));
-  Write(out, report.Counted());
+  // Only a file that cannot be read keeps its finding.
+  for (const Diagnostic& d : check.diagnostics) sink.Add(d);
   const bool passes = check.errors == 0 && !(options.warningsFail && check.warnings > 0);
-  ++totals->files;
-  if (passes) ++totals->passing;
-  totals->errors += check.errors;
-  totals->warnings += check.warnings;
-  if (options.list && check.errors == 0) {
-    for (const CheckedAlias& alias : check.aliases) {
-      std::string line = file + ':' + std::to_string(alias.line) + ": " + alias.name + ": ";
-      for (std::size_t m = 0; m < alias.members.size(); ++m) {
-        if (m > 0) line += ", ";
-        line += alias.members[m];
-      }
-      line += '\n';
-      Write(out, line);
-    }
-  }
-  Write(out, SummaryLine(file, check, passes) + '\n');
+  sink.EndFile(check, passes);
   return passes;
 }
 
-// The whole file at path, as the diff of its fixes needs it; empty when it
-// cannot be read.
-std::string FileBytes(const char* path) {
-  std::string bytes;
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return bytes;
-  char block[64 * 1024];
-  std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
-  std::fclose(file);
-  return bytes;
-}
-
-// Checks every file, keeping all findings, and writes them as one JSON or
-// SARIF document, or the diff of their fixes; returns the exit status.
-int ReportForMachines(std::FILE* out, const LeadByteSet& leads, const CheckOptions& options) {
-  std::vector<CheckedFile> files;
-  bool allPass = true;
-  for (const char* path : options.files) {
-    CheckSettings settings;
-    if (options.maxErrors) settings.maxErrors = *options.maxErrors;
-    settings.excluded = options.excluded;
-    CheckedFile file{NameOf(path, options), Check(path, leads, settings)};
-    if (file.check.errors > 0 || (options.warningsFail && file.check.warnings > 0)) allPass = false;
-    if (options.format == CheckOptions::Format::kDiff) {
-      // Standard input cannot be read again for the lines the fixes change.
-      if (!IsStandardInput(path)) Write(out, FixDiff(file, FileBytes(path)));
-    } else {
-      files.push_back(std::move(file));
-    }
+std::unique_ptr<ReportSink> SinkFor(const CheckOptions& options, const LeadByteSet& leads,
+                                    bool color, std::FILE* out) {
+  ReportOutput write = [out](std::string_view text) { Write(out, text); };
+  switch (options.format) {
+    case CheckOptions::Format::kJson:
+      return std::make_unique<JsonSink>(std::move(write), leads);
+    case CheckOptions::Format::kSarif:
+      return std::make_unique<SarifSink>(std::move(write), leads, ALIASCHECK_VERSION);
+    case CheckOptions::Format::kDiff:
+      return std::make_unique<DiffSink>(std::move(write));
+    case CheckOptions::Format::kGcc:
+      break;
   }
-  if (options.format == CheckOptions::Format::kJson) Write(out, JsonReport(files));
-  if (options.format == CheckOptions::Format::kSarif)
-    Write(out, SarifReport(files, ALIASCHECK_VERSION));
-  return allPass ? 0 : 1;
+  return std::make_unique<TextSink>(
+      std::move(write), TextReportOptions{options.source, color, options.verbose, LocaleIsUtf8()},
+      options.list);
 }
 
 // The report must reach its reader: a failed write is a failure of the run.
@@ -194,24 +152,16 @@ int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLe
     return WriteFailed(out, err) ? 2 : 0;
   }
   const LeadByteSet leads = options->codePage ? CodePageLeadBytes(*options->codePage) : systemLeads;
-  if (options->format != CheckOptions::Format::kGcc) {
-    const int status = ReportForMachines(out, leads, *options);
-    return WriteFailed(out, err) ? 2 : status;
-  }
-  const bool color = options->color == CheckOptions::Color::kAlways ||
-                     (options->color == CheckOptions::Color::kAuto && ColorsWanted(out));
+  const bool color = options->format == CheckOptions::Format::kGcc &&
+                     (options->color == CheckOptions::Color::kAlways ||
+                      (options->color == CheckOptions::Color::kAuto && ColorsWanted(out)));
+  const std::unique_ptr<ReportSink> sink = SinkFor(*options, leads, color, out);
   bool allPass = true;
-  Totals totals;
   for (const char* path : options->files) {
-    if (!CheckAndReport(out, path, leads, *options, color, &totals)) allPass = false;
+    if (!CheckFile(path, leads, *options, *sink)) allPass = false;
     if (WriteFailed(out, err)) return 2;
   }
-  if (totals.files > 1) {
-    Write(out, "total: " + Counted(totals.files, "file", "files") + ", " +
-                   std::to_string(totals.passing) + " passing, " +
-                   Counted(totals.errors, "error", "errors") + ", " +
-                   Counted(totals.warnings, "warning", "warnings") + '\n');
-    if (WriteFailed(out, err)) return 2;
-  }
+  sink->EndRun();
+  if (WriteFailed(out, err)) return 2;
   return allPass ? 0 : 1;
 }

@@ -1,8 +1,9 @@
-// One file's check as the machine-readable reports take it: every finding,
-// none cut, and the counts of its summary.
+// One file's check as the machine-readable reports take it, and what they
+// share: a finding's message, its span and text as JSON strings hold it.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/diagnostic.h"
@@ -17,5 +18,12 @@ struct CheckedFile {
 /// strings must be.
 std::string Utf8Text(std::string_view text);
 
+/// The first byte column after what d names, from 0 and exclusive.
+std::size_t EndByte(const Diagnostic& d);
+
 /// The first column after what d names, from 1 and exclusive.
 std::size_t EndColumn(const Diagnostic& d);
+
+/// d's message in one line for machines: its headline, then its advice
+/// after "; " (the fix is given on its own).
+std::string MessageText(const Diagnostic& d);

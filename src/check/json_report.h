@@ -1,16 +1,12 @@
-// The findings as one JSON document, and as SARIF 2.1.0 for code-scanning
-// services; both written with nlohmann-json.
+// The JSON report of checks already made, whole, for callers that hold
+// them in memory (the web page).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "check/checked_file.h"
+#include "common/lead_bytes.h"
 
-/// {"files": [{"path", "converts", "aliases", "members", "bytes",
-/// "findings": [...]}]}, columns from 1 in bytes.
-std::string JsonReport(const std::vector<CheckedFile>& files);
-
-/// One run of aliascheck, a rule per ID, a result per finding with its
-/// region, related places and fix; notes that end a check as notifications.
-std::string SarifReport(const std::vector<CheckedFile>& files, const std::string& version);
+/// The document JsonSink writes for files, read under leads.
+std::string JsonReport(const std::vector<CheckedFile>& files, const LeadByteSet& leads = {});

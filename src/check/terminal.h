@@ -9,3 +9,7 @@ bool ColorsWanted(std::FILE* out);
 
 /// Standard input, set to read bytes as they are (no CR LF translation).
 std::FILE* BinaryStandardInput();
+
+/// True when the locale shows a valid UTF-8 character as one character
+/// (its character set is UTF-8): text columns count it as one.
+bool LocaleIsUtf8();

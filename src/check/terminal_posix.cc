@@ -1,6 +1,9 @@
+#include <langinfo.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "check/terminal.h"
@@ -14,3 +17,13 @@ bool ColorsWanted(std::FILE* out) {
 }
 
 std::FILE* BinaryStandardInput() { return stdin; }
+
+bool LocaleIsUtf8() {
+  // Matched as the C library names it: UTF-8, utf8, ...
+  std::string name;
+  for (const char* c = nl_langinfo(CODESET); *c != '\0'; ++c) {
+    if (*c != '-' && *c != '_')
+      name += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  }
+  return name == "UTF8";
+}

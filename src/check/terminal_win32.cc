@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdlib>
 
@@ -18,3 +19,7 @@ std::FILE* BinaryStandardInput() {
   _setmode(_fileno(stdin), _O_BINARY);
   return stdin;
 }
+
+// The process's ANSI code page is UTF-8 only where a manifest or the system
+// setting makes it so.
+bool LocaleIsUtf8() { return GetACP() == CP_UTF8; }

@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <utility>
 
+#include "check/columns.h"
 #include "check/finding_ids.h"
 #include "check/quoted.h"
 
@@ -121,16 +122,17 @@ std::string TextReport::Colored(const char* sgr, const std::string& text) const 
   return std::string("\x1b[") + sgr + "m\x1b[K" + text + "\x1b[m\x1b[K";
 }
 
-std::string TextReport::Place(std::size_t line, std::size_t column) const {
+std::string TextReport::Place(std::size_t line, std::size_t column, std::string_view source) const {
   if (line == 0) return Colored(kBold, m_file + ":");
-  return Colored(kBold,
-                 m_file + ':' + std::to_string(line) + ':' + std::to_string(column + 1) + ':');
+  const std::size_t shown =
+      source.empty() ? column + 1 : DisplayColumn(source, column, m_options.utf8);
+  return Colored(kBold, m_file + ':' + std::to_string(line) + ':' + std::to_string(shown) + ':');
 }
 
 std::string TextReport::Lines(const Diagnostic& d) {
   const std::string_view id = IdOf(d.finding);
   if (!id.empty() && ++m_seen[d.finding] > kShownPerId && !m_options.all) return {};
-  std::string out = Place(d.line, d.column) + ' ';
+  std::string out = Place(d.line, d.column, d.source) + ' ';
   switch (d.kind) {
     case Diagnostic::Kind::kError:
       out += Colored(kErrorColor, "error:");
@@ -172,19 +174,20 @@ std::string TextReport::Lines(const Diagnostic& d) {
            Colored(kCaretColor, caret.substr(indent)) + '\n';
   }
   if (!detail.empty()) {
-    out += Place(d.line, d.column) + ' ' + Colored(kNoteColor, "note:") + ' ' + Printable(detail) +
-           '\n';
+    out += Place(d.line, d.column, d.source) + ' ' + Colored(kNoteColor, "note:") + ' ' +
+           Printable(detail) + '\n';
   }
   if (!advice.empty()) {
-    out += Place(d.line, d.column) + ' ' + Colored(kNoteColor, "note:") + ' ' + Printable(advice) +
-           '\n';
+    out += Place(d.line, d.column, d.source) + ' ' + Colored(kNoteColor, "note:") + ' ' +
+           Printable(advice) + '\n';
   }
   for (const RelatedPlace& place : d.related) {
-    out += Place(place.line, place.column) + ' ' + Colored(kNoteColor, "note:") + ' ' +
+    const std::string_view source = place.line == d.line ? std::string_view(d.source) : "";
+    out += Place(place.line, place.column, source) + ' ' + Colored(kNoteColor, "note:") + ' ' +
            Printable(place.text) + '\n';
   }
   if (d.fix) {
-    out += Place(d.line, d.fix->column) + ' ' + Colored(kNoteColor, "note:") + " write " +
+    out += Place(d.line, d.fix->column, d.source) + ' ' + Colored(kNoteColor, "note:") + " write " +
            Printable(QuotedWhole(d.fix->text)) + '\n';
   }
   return out;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "check/diagnostic.h"
@@ -14,6 +15,7 @@ struct TextReportOptions {
   bool source = true;  // the source line and caret under each finding
   bool color = false;  // SGR colours as GCC uses them
   bool all = false;    // no cut after kShownPerId findings of one ID
+  bool utf8 = false;   // a UTF-8 character is one column (a UTF-8 locale)
 };
 
 /// Columns a finding's first line should fit in.
@@ -36,7 +38,9 @@ class TextReport {
 
  private:
   std::string Colored(const char* sgr, const std::string& text) const;
-  std::string Place(std::size_t line, std::size_t column) const;
+  // FILE:LINE:COL: with the column GCC shows for byte column of source
+  // (the byte's own column + 1 when source is not known).
+  std::string Place(std::size_t line, std::size_t column, std::string_view source = {}) const;
 
   std::string m_file;
   TextReportOptions m_options;

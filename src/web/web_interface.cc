@@ -35,7 +35,7 @@ int aliasconv_check(const char* oldFile, std::size_t size, unsigned codePage, co
         {name, CheckOldBytes(std::string_view(oldFile, size), CodePageLeadBytes(codePage))});
     const bool converts = files.front().check.errors == 0;
     g_summary = SummaryLine(name, files.front().check, converts);
-    return Leave(JsonReport(files), converts ? 1 : 0);
+    return Leave(JsonReport(files, CodePageLeadBytes(codePage)), converts ? 1 : 0);
   } catch (const std::bad_alloc&) {
     // Natively; the WebAssembly module stops instead, and the page makes a
     // new one.

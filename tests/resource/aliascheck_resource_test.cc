@@ -1,7 +1,8 @@
 // aliascheck as a child process on large generated inputs: it ends, and its
 // maximum resident size is the same within 1.5x for 10 MB and 100 MB of
-// each shape, and under 64 MiB. Slow: registered only with
-// -DALIASCONV_SLOW_TESTS=ON (see tests/CMakeLists.txt).
+// each shape, and under 64 MiB; every report format stays within 2x of the
+// text form's, on a file of a million warnings as well. Slow: registered
+// only with -DALIASCONV_SLOW_TESTS=ON (see tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -27,15 +29,17 @@ struct ChildRun {
 };
 
 // Runs aliascheck on path with standard output sent to output, at most
-// seconds long.
-ChildRun RunCheck(const std::string& path, const char* output = "/dev/null", unsigned seconds = 120) {
+// seconds long, writing format (gcc, json, sarif or diff).
+ChildRun RunCheck(const std::string& path, const char* output = "/dev/null", unsigned seconds = 120,
+                  const char* format = "gcc") {
   const pid_t child = fork();
   if (child == 0) {
     const int out = open(output, O_WRONLY);
     if (out < 0) _exit(126);
     dup2(out, STDOUT_FILENO);
     alarm(seconds);
-    execl(ALIASCHECK_PROGRAM, "aliascheck", "-c", "0", path.c_str(), static_cast<char*>(nullptr));
+    execl(ALIASCHECK_PROGRAM, "aliascheck", "-c", "0", "-f", format, path.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   ChildRun run;
@@ -105,6 +109,54 @@ TEST(AliascheckResources, SameMemoryForTenAndHundredMegabytes) {
       rss[size++] = run.maxResidentKiB;
     }
     EXPECT_LE(rss[1] * 2, rss[0] * 3) << shape.name << ": " << rss[0] << " KiB, then " << rss[1] << " KiB";
+  }
+}
+
+const char* const kFormats[] = {"json", "sarif", "diff"};
+
+// Each format keeps no finding once written: its memory is the text form's
+// within 2x, whatever the count of findings.
+TEST(AliascheckResources, EveryFormatWithinTwiceTheTextFormOnAMillionWarnings) {
+  // Every line gives blanks-dropped with a fix: a million findings, and a
+  // diff whose one hunk runs through the whole file.
+  const fs::path path = Generate("formats-million.old", 0, [](std::size_t) { return std::string(); });
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (std::size_t n = 1; n <= 1000000; ++n) out << 'a' << n << ": x y\n";
+  }
+  const ChildRun text = RunCheck(path.string(), "/dev/null", 300);
+  EXPECT_EQ(text.status, 1);
+  for (const char* format : kFormats) {
+    const ChildRun run = RunCheck(path.string(), "/dev/null", 300, format);
+    std::printf("%s: max resident %ld KiB, text %ld KiB\n", format, run.maxResidentKiB,
+                text.maxResidentKiB);
+    EXPECT_EQ(run.status, 1) << format;
+    EXPECT_LE(run.maxResidentKiB, 2 * text.maxResidentKiB) << format;
+  }
+  fs::remove(path);
+}
+
+TEST(AliascheckResources, EveryFormatSameMemoryForTenAndHundredMegabytes) {
+  const Shape& words = kShapes[2];
+  long textRss = 0;
+  long rss[std::size(kFormats)] = {};  // at 10 MB
+  for (const std::size_t megabytes : {10u, 100u}) {
+    const fs::path path = Generate("formats-words.old", megabytes, words.line);
+    if (megabytes == 100) textRss = RunCheck(path.string()).maxResidentKiB;
+    for (std::size_t f = 0; f < std::size(kFormats); ++f) {
+      const ChildRun run = RunCheck(path.string(), "/dev/null", 300, kFormats[f]);
+      EXPECT_LE(run.status, 1) << kFormats[f] << " " << megabytes << " MB";
+      EXPECT_LT(run.maxResidentKiB, 64 * kMiB) << kFormats[f] << " " << megabytes << " MB";
+      std::printf("words %zu MB %s: max resident %ld KiB\n", megabytes, kFormats[f],
+                  run.maxResidentKiB);
+      if (megabytes == 10) {
+        rss[f] = run.maxResidentKiB;
+      } else {
+        EXPECT_LE(run.maxResidentKiB * 2, rss[f] * 3) << kFormats[f];
+        EXPECT_LE(run.maxResidentKiB, 2 * textRss) << kFormats[f];
+      }
+    }
+    fs::remove(path);
   }
 }
 

@@ -65,13 +65,13 @@ TEST(TextReport, FindingsInGccForm) {
        "   |        ^~~~~~~\n"
        "f:4:8: note: write 'ann\\ bob'\n"},
       {"tab expanded, unprintable byte", tabbed, {},
-       "f:2:2: error: definition without ':': 'x' [missing-colon]\n"
+       "f:2:9: error: definition without ':': 'x' [missing-colon]\n"
        " 2 |         x\\x7F\n"
        "   |         ^\n"
-       "f:2:2: note: put ':' after the name\n"},
+       "f:2:9: note: put ':' after the name\n"},
       {"no source", tabbed, {false, false, false},
-       "f:2:2: error: definition without ':': 'x' [missing-colon]\n"
-       "f:2:2: note: put ':' after the name\n"},
+       "f:2:9: error: definition without ':': 'x' [missing-colon]\n"
+       "f:2:9: note: put ':' after the name\n"},
       {"related place", again, {false, false, false},
        "f:7:1: warning: the alias 'staff' is defined again [duplicate-name]\n"
        "f:6:1: note: first defined here\n"},

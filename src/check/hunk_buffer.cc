@@ -1,0 +1,71 @@
+#include "check/hunk_buffer.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+}  // namespace
+
+void HunkBuffer::Append(std::string_view bytes) {
+  if (m_spill == nullptr && !m_spillFailed && m_memory.size() + bytes.size() > kInMemory) {
+    m_spill = std::tmpfile();
+    if (m_spill == nullptr ||
+        std::fwrite(m_memory.data(), 1, m_memory.size(), m_spill) != m_memory.size()) {
+      Unspill();
+    } else {
+      m_spilled = m_memory.size();
+      m_memory.clear();
+    }
+  }
+  if (m_spill != nullptr) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), m_spill) == bytes.size()) {
+      m_spilled += bytes.size();
+      return;
+    }
+    Unspill();
+  }
+  m_memory.append(bytes);
+}
+
+void HunkBuffer::Unspill() {
+  m_spillFailed = true;
+  if (m_spill == nullptr) return;
+  std::string kept;
+  std::rewind(m_spill);
+  const auto block = std::make_unique<char[]>(kBlockSize);
+  // Only what was written whole: a write that failed is appended again.
+  std::size_t got = 0;
+  while (kept.size() < m_spilled &&
+         (got = std::fread(block.get(), 1, std::min(kBlockSize, m_spilled - kept.size()),
+                           m_spill)) > 0) {
+    kept.append(block.get(), got);
+  }
+  std::fclose(m_spill);
+  m_spill = nullptr;
+  // What the file held came before what memory holds, when it holds any.
+  m_memory = kept + m_memory;
+}
+
+void HunkBuffer::WriteTo(const ReportOutput& out) {
+  if (m_spill != nullptr) {
+    std::fflush(m_spill);
+    std::rewind(m_spill);
+    const auto block = std::make_unique<char[]>(kBlockSize);
+    std::size_t got = 0;
+    while ((got = std::fread(block.get(), 1, kBlockSize, m_spill)) > 0) {
+      out(std::string_view(block.get(), got));
+    }
+  }
+  if (!m_memory.empty()) out(m_memory);
+  Drop();
+}
+
+void HunkBuffer::Drop() {
+  if (m_spill != nullptr) std::fclose(m_spill);
+  m_spill = nullptr;
+  m_spilled = 0;
+  m_memory.clear();
+}
