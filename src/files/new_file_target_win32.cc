@@ -271,3 +271,8 @@ NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content) {
   }
   return written ? NewFileResult::kWritten : NewFileResult::kCantWrite;
 }
+
+RecoveryResult RecoverNewFile(const char*, std::string&) {
+  // Written in place, a file here is overwritten without a journal.
+  return RecoveryResult::kNothing;
+}

@@ -1,0 +1,16 @@
+// POSIX: fstat's size and nanosecond times.
+#include <sys/stat.h>
+
+#include "common/file_stamp.h"
+
+bool StampOf(std::FILE* file, FileStamp& stamp) {
+  struct stat status;
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  constexpr long long kNanoseconds = 1000000000;
+  stamp.size = static_cast<long long>(status.st_size);
+  stamp.modified =
+      static_cast<long long>(status.st_mtim.tv_sec) * kNanoseconds + status.st_mtim.tv_nsec;
+  stamp.changed =
+      static_cast<long long>(status.st_ctim.tv_sec) * kNanoseconds + status.st_ctim.tv_nsec;
+  return true;
+}
