@@ -306,15 +306,15 @@ NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content) {
   if (fd < 0 && (S_ISREG(s.status.st_mode) || !known)) {
     fd = open(s.path.c_str(), O_RDWR | (known ? 0 : O_CREAT) | O_NOCTTY | O_CLOEXEC, 0666);
   }
+  const bool readable = fd >= 0 && !created;
   if (fd < 0 && !S_ISREG(s.status.st_mode)) {
     fd = open(s.path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
   }
   if (fd < 0) return NewFileResult::kCantOpen;
   struct stat opened;
   const bool regular = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
-  const int access = fcntl(fd, F_GETFL) & O_ACCMODE;
   NewFileResult result = NewFileResult::kWritten;
-  if (regular && !created && access != O_RDWR) {
+  if (regular && !created && !readable) {
     result = NewFileResult::kCantOpen;
   } else if (regular && !created) {
     result = OverwriteInPlace(fd, s.path, content, s.held);

@@ -819,6 +819,32 @@ TEST_F(ReplaceFiles, UnprivilegedFallbacks) {
              EXPECT_EQ(ReadFile(folder / "new.txt"), "before\r\n");
              EXPECT_EQ(ModeOf(folder / "new.txt"), 0444u);
            }},
+          // Write and search permission are all that a rename needs.
+          {"folder without read permission",
+           [inode](const fs::path& folder) {
+             WriteFile(folder / "new.txt", "before\r\n");
+             fs::permissions(folder / "new.txt", fs::perms(0666));
+             // The user's own file, which a rename may replace.
+             if (geteuid() == 0) {
+               const passwd* nobody = getpwnam("nobody");
+               ASSERT_EQ(
+                   chown((folder / "new.txt").c_str(), nobody != nullptr ? nobody->pw_uid : 65534,
+                         nobody != nullptr ? nobody->pw_gid : 65534),
+                   0);
+             }
+             fs::permissions(folder, fs::perms(0333));
+             struct stat status {};
+             stat((folder / "new.txt").c_str(), &status);
+             *inode = status.st_ino;
+           },
+           "new.txt", 0, "",
+           [inode](const fs::path& folder, const std::string& output) {
+             fs::permissions(folder, fs::perms(0755));
+             struct stat status {};
+             ASSERT_EQ(stat((folder / "new.txt").c_str(), &status), 0);
+             EXPECT_NE(status.st_ino, *inode);
+             EXPECT_TRUE(SameBytes(ReadFile(folder / "new.txt"), output));
+           }},
           {"folder refuses the temporary file",
            [inode](const fs::path& folder) {
              WriteFile(folder / "new.txt", "before\r\n");
