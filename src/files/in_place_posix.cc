@@ -151,6 +151,14 @@ int OpenJournal(const JournalPlace& place) {
 // an interrupted run found there is dealt with first.
 int MakeJournal(int fd, const struct stat& status, const std::string& former,
                 const JournalPlace& place, const TerminatingSignalsHeld& held) {
+  JournalHeader header;
+  header.device = static_cast<std::uint64_t>(status.st_dev);
+  header.inode = static_cast<std::uint64_t>(status.st_ino);
+  header.mode = static_cast<std::uint64_t>(status.st_mode & 07777);
+  header.size = former.size();
+  header.hash = JournalHash(former);
+  // Made before the journal: running out of memory leaves none behind.
+  const std::string line = JournalHeaderLine(header);
   if (KeepsItsNames(place.folder.fd)) return -1;
   int journal = openat(place.folder.fd, place.name.c_str(),
                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -162,14 +170,7 @@ int MakeJournal(int fd, const struct stat& status, const std::string& former,
                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   }
   if (journal < 0) return -1;
-  JournalHeader header;
-  header.device = static_cast<std::uint64_t>(status.st_dev);
-  header.inode = static_cast<std::uint64_t>(status.st_ino);
-  header.mode = static_cast<std::uint64_t>(status.st_mode & 07777);
-  header.size = former.size();
-  header.hash = JournalHash(former);
   DescriptorSink sink(journal, held);
-  const std::string line = JournalHeaderLine(header);
   // The name too must be on the disk before the file is touched.
   if (!sink.Write(line.data(), line.size()) || !sink.Write(former.data(), former.size()) ||
       fsync(journal) != 0 || !FlushFolder(place.folder, journal)) {
@@ -247,7 +248,16 @@ RecoveryResult RecoverNewFile(const char* path, std::string& journalPath) {
   }
   journalPath = place->shown;
   RecoveryResult result = RecoveryResult::kNothing;
-  const int fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  int fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Closed however this ends, so that running out of memory leaves no lock.
+  struct Closer {
+    int& fd;
+    int& journal;
+    ~Closer() {
+      CloseIfOpen(fd);
+      CloseIfOpen(journal);
+    }
+  } closer{fd, journal};
   struct stat file;
   if (fd >= 0 && fstat(fd, &file) == 0 && S_ISREG(file.st_mode)) {
     // Held from here: a run killed now leaves the journal as it found it.
@@ -256,7 +266,5 @@ RecoveryResult RecoverNewFile(const char* path, std::string& journalPath) {
   } else if (fd < 0 && errno != ENOENT) {
     result = RecoveryResult::kStillDamaged;
   }
-  if (fd >= 0) close(fd);
-  CloseIfOpen(journal);
   return result;
 }

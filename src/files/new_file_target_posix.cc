@@ -311,6 +311,12 @@ NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content) {
     fd = open(s.path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
   }
   if (fd < 0) return NewFileResult::kCantOpen;
+  // Closed however this ends: running out of memory while the former
+  // content is read must not leave the file locked.
+  struct Closer {
+    int& fd;
+    ~Closer() { CloseIfOpen(fd); }
+  } closer{fd};
   struct stat opened;
   const bool regular = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
   NewFileResult result = NewFileResult::kWritten;
@@ -325,8 +331,9 @@ NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content) {
     const bool written = content.WriteTo(sink) && (!regular || fsync(fd) == 0);
     if (!written) result = NewFileResult::kCantWrite;
   }
-  if (close(fd) != 0 && result == NewFileResult::kWritten && created)
-    result = NewFileResult::kCantWrite;
+  const bool closed = close(fd) == 0;
+  fd = -1;
+  if (!closed && result == NewFileResult::kWritten && created) result = NewFileResult::kCantWrite;
   if (result != NewFileResult::kWritten && created) unlink(s.path.c_str());
   return result;
 }
