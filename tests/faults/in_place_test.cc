@@ -372,10 +372,16 @@ TEST_F(InPlace, ReadLeaseIsNotBroken) {
   const std::string oldFile = ManyMembers("staff", 500);
   WriteFile(m_work / "old.txt", oldFile);
   WriteFile(m_work / "new.txt", "before\r\n");
+  // A broken lease is told by SIGIO, which would end this process.
+  struct sigaction ignore {
+  }, saved{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGIO, &ignore, &saved);
   const int holder = open((m_work / "new.txt").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   if (fcntl(holder, F_SETLEASE, F_RDLCK) != 0) {
     close(holder);
+    sigaction(SIGIO, &saved, nullptr);
     GTEST_SKIP() << "no lease can be taken here";
   }
   const ChildOutcome outcome = RunChild(Convert(m_work));
@@ -384,6 +390,7 @@ TEST_F(InPlace, ReadLeaseIsNotBroken) {
   EXPECT_EQ(ReadFile(m_work / "new.txt"), Converted(oldFile));
   EXPECT_EQ(fcntl(holder, F_GETLEASE), F_RDLCK);
   close(holder);
+  sigaction(SIGIO, &saved, nullptr);
 }
 
 // Where flock(2) is not supported (NFS without a lock daemon), the record
