@@ -366,6 +366,36 @@ TEST_F(InPlace, EveryFileSystemKeepsTheOnlyCopy) {
   if (ran == 0) GTEST_SKIP() << "no file system of the table could be mounted";
 }
 
+// A catchable signal at any write while the file is written in place ends
+// the run by that signal with the former content put back.
+TEST_F(InPlace, SignalsLeaveTheFormerContent) {
+  if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
+  const std::string previous = Converted("staff: ann\n");
+  WriteFile(m_work / "old.txt", ManyMembers("staff", 4000));
+  WriteFile(m_work / "new.txt", previous);
+  fs::create_hard_link(m_work / "new.txt", m_work / "other.txt");
+  const std::vector<int> writes = CallsOn(m_work, "write", "new.txt");
+  ASSERT_GT(writes.size(), 2u);
+  const struct {
+    const char* name;
+    int number;
+  } signals[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+  for (const auto& s : signals) {
+    for (const int n : writes) {
+      SCOPED_TRACE(std::string(s.name) + " at write " + std::to_string(n));
+      WriteFile(m_work / "new.txt", previous);
+      const ChildOutcome outcome =
+          RunChild(Convert(m_work, Strace("inject=write:signal=" + std::string(s.name) +
+                                          ":when=" + std::to_string(n))));
+      EXPECT_EQ(outcome.status, 128 + s.number) << outcome.errors;
+      EXPECT_EQ(outcome.errors, "");
+      EXPECT_EQ(ReadFile(m_work / "other.txt"), previous);
+      EXPECT_EQ(Leftovers(m_work), Names());
+      if (HasFailure()) return;
+    }
+  }
+}
+
 // A reader's lease on the new file (Samba's oplocks, an NFS server's
 // delegations) is neither broken nor waited for by a replacement.
 TEST_F(InPlace, ReadLeaseIsNotBroken) {
