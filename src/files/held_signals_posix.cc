@@ -65,7 +65,11 @@ TerminatingSignalsHeld::TerminatingSignalsHeld() {
   sigprocmask(SIG_BLOCK, &TerminatingSet(), &m_saved);
 }
 
-TerminatingSignalsHeld::~TerminatingSignalsHeld() {
+TerminatingSignalsHeld::~TerminatingSignalsHeld() { Release(); }
+
+void TerminatingSignalsHeld::Release() {
+  if (!m_holding) return;
+  m_holding = false;
   const int signal = PendingSignal(m_saved);
   sigprocmask(SIG_SETMASK, &m_saved, nullptr);
   if (signal == 0) return;
@@ -76,4 +80,4 @@ TerminatingSignalsHeld::~TerminatingSignalsHeld() {
   if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_DFL) _exit(128 + signal);
 }
 
-bool TerminatingSignalsHeld::Pending() const { return PendingSignal(m_saved) != 0; }
+bool TerminatingSignalsHeld::Pending() const { return m_holding && PendingSignal(m_saved) != 0; }

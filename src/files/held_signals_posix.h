@@ -23,7 +23,12 @@ class TerminatingSignalsHeld {
   /// Whether such a signal has come and waits: what is being written should
   /// stop and be undone.
   bool Pending() const;
+  /// Lets the signals in before the end, as the destructor does: for a
+  /// write that may wait without end (a FIFO without a reader), which a
+  /// signal must still be able to stop.
+  void Release();
 
  private:
   sigset_t m_saved;
+  bool m_holding = true;
 };

@@ -303,6 +303,10 @@ NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content) {
   // A regular file is read too: its former bytes are kept until the new
   // ones are on the disk. Devices and FIFOs are only written.
   const bool known = s.status.st_mode != 0;
+  // Opening a FIFO waits for a reader, writing to it or to a device may
+  // wait too: a signal must be able to end that, and there is nothing to
+  // put back.
+  if (known && !S_ISREG(s.status.st_mode)) s.held.Release();
   if (fd < 0 && (S_ISREG(s.status.st_mode) || !known)) {
     fd = open(s.path.c_str(), O_RDWR | (known ? 0 : O_CREAT) | O_NOCTTY | O_CLOEXEC, 0666);
   }
