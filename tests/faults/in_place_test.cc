@@ -222,7 +222,9 @@ struct SystemCase {
   std::function<void(const fs::path& folder)> check;
 };
 
-// Every file system of the table through every case of the replacement.
+// Every file system of the table through every case of the replacement:
+// renamed and in place, SIGKILL at every step of both followed by the next
+// run, two runs at once, No_COW on btrfs, and a full disk.
 TEST_F(InPlace, EveryFileSystemKeepsTheOnlyCopy) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting file systems needs root";
   if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
@@ -317,6 +319,30 @@ TEST_F(InPlace, EveryFileSystemKeepsTheOnlyCopy) {
         if (HasFailure()) return;
       }
     }
+    // Replaced by a rename, SIGKILL at every call on the files may leave a
+    // temporary file, never a damaged file, and the next run converts.
+    {
+      const fs::path folder = arrange(root, false);
+      std::vector<std::pair<std::string, int>> steps;
+      for (const std::string syscall : {"write", "fsync", "fchmod", "renameat"}) {
+        for (const int n : CallsOn(folder, syscall, "/case")) steps.emplace_back(syscall, n);
+      }
+      EXPECT_FALSE(steps.empty());
+      for (const auto& [syscall, n] : steps) {
+        SCOPED_TRACE("replaced, SIGKILL at " + syscall + " " + std::to_string(n));
+        WriteFile(folder / "new.txt", previous);
+        RunChild(Convert(
+            folder, Strace("inject=" + syscall + ":signal=SIGKILL:when=" + std::to_string(n))));
+        const std::string left = ReadFile(folder / "new.txt");
+        EXPECT_TRUE(left == previous || left == output) << left.size() << " bytes";
+        for (const std::string& name : Leftovers(folder)) fs::remove(folder / name);
+        const ChildOutcome next = RunChild(Convert(folder));
+        EXPECT_EQ(next.status, 0) << next.errors;
+        EXPECT_EQ(next.errors, "");
+        EXPECT_EQ(ReadFile(folder / "new.txt"), output);
+        if (HasFailure()) return;
+      }
+    }
     {
       SCOPED_TRACE("two runs at once, in place");
       const fs::path folder = arrange(root, true);
@@ -359,6 +385,9 @@ TEST_F(InPlace, EveryFileSystemKeepsTheOnlyCopy) {
         EXPECT_EQ(outcome.errors, kCantWrite);
         EXPECT_EQ(now, previous);
       }
+      std::cout << type << (inPlace ? ", in place" : ", replaced") << ", full disk: status "
+                << outcome.status
+                << (now == previous ? ", the former content\n" : ", the output\n");
       noLeftovers(folder);
       fs::remove(root / "filler");
     }
