@@ -425,6 +425,49 @@ TEST_F(InPlace, SignalsLeaveTheFormerContent) {
   }
 }
 
+// The manual page's own example, "aliasconv aliases aliases" on a file with
+// a second name, killed while it overwrites the file: the next run restores
+// the file before reading it, says so, and converts the old text.
+TEST_F(InPlace, SamePathKilledThenRestored) {
+  if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
+  const std::string oldFile = ManyMembers("staff", 3000);
+  auto samePath = [&](const Names& wrapper) {
+    ChildCommand command = Convert(m_work, wrapper);
+    command.argv[command.argv.size() - 2] = "aliases";
+    command.argv.back() = "aliases";
+    return command;
+  };
+  WriteFile(m_work / "aliases", oldFile);
+  fs::create_hard_link(m_work / "aliases", m_work / ".aliases.link");
+  const fs::path log = m_work.parent_path() / "same-path.log";
+  RunChild(samePath(Strace("trace=write", log.string())));
+  // The second write into the file itself: its first block is overwritten.
+  int n = 0, overwrite = 0, seen = 0;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(" +++ ") != std::string::npos || line.find(" --- ") != std::string::npos)
+      continue;
+    ++n;
+    if (line.find("/aliases>") != std::string::npos && ++seen == 2) overwrite = n;
+  }
+  fs::remove(log);
+  ASSERT_GT(overwrite, 0);
+  WriteFile(m_work / "aliases", oldFile);
+  const ChildOutcome killed =
+      RunChild(samePath(Strace("inject=write:signal=SIGKILL:when=" + std::to_string(overwrite))));
+  EXPECT_EQ(killed.status, 128 + SIGKILL);
+  const std::string left = ReadFile(m_work / "aliases");
+  EXPECT_NE(left, oldFile) << "not damaged: the kill came too early";
+  EXPECT_TRUE(fs::exists(m_work / ".aliases.aliasconv-journal"));
+  const ChildOutcome next = RunChild(samePath({}));
+  EXPECT_EQ(next.status, 0);
+  EXPECT_EQ(next.errors,
+            "aliasconv: restored aliases from .aliases.aliasconv-journal left by an interrupted "
+            "run\n");
+  EXPECT_EQ(ReadFile(m_work / ".aliases.link"), Converted(oldFile));
+  EXPECT_EQ(Leftovers(m_work), Names());
+}
+
 // A reader's lease on the new file (Samba's oplocks, an NFS server's
 // delegations) is neither broken nor waited for by a replacement.
 TEST_F(InPlace, ReadLeaseIsNotBroken) {
