@@ -224,8 +224,7 @@ NewFileResult OverwriteInPlace(int fd, const std::string& path, const NewFileCon
   }
   Discard(*place, journal);
   // A journal that came back after a power loss would undo this success.
-  FlushFolder(place->folder, fd);
-  return NewFileResult::kWritten;
+  return FlushFolder(place->folder, fd) ? NewFileResult::kWritten : NewFileResult::kNotFlushed;
 }
 
 RecoveryResult RecoverNewFile(const char* path, std::string& journalPath) {

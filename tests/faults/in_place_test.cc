@@ -581,21 +581,27 @@ TEST_F(InPlace, OldFileRewrittenWhileRead) {
   EXPECT_EQ(ReadFile(m_work / "new.txt"), Converted(second));
 }
 
-// A failed flush of the folder after the rename says what the file holds.
-TEST_F(InPlace, FolderFlushFailsAfterTheRename) {
+// A failed flush of the folder after the rename (or, in place, after the
+// journal is removed) says what the file holds.
+TEST_F(InPlace, FolderFlushFailsAtTheEnd) {
   if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
   const std::string oldFile = ManyMembers("staff", 500);
   WriteFile(m_work / "old.txt", oldFile);
-  WriteFile(m_work / "new.txt", "before\r\n");
-  const std::vector<int> flushes = CallsOn(m_work, "fsync", "fsync(");
-  ASSERT_FALSE(flushes.empty());
-  WriteFile(m_work / "new.txt", "before\r\n");
-  const ChildOutcome outcome = RunChild(
-      Convert(m_work, Strace("inject=fsync:error=EIO:when=" + std::to_string(flushes.back()))));
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.errors, "Wrote new.txt, but can't flush its folder");
-  EXPECT_EQ(ReadFile(m_work / "new.txt"), Converted(oldFile));
-  EXPECT_EQ(Leftovers(m_work), Names());
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "renamed");
+    fs::remove(m_work / "other.txt");
+    WriteFile(m_work / "new.txt", "before\r\n");
+    if (inPlace) fs::create_hard_link(m_work / "new.txt", m_work / "other.txt");
+    const std::vector<int> flushes = CallsOn(m_work, "fsync", "fsync(");
+    ASSERT_FALSE(flushes.empty());
+    WriteFile(m_work / "new.txt", "before\r\n");
+    const ChildOutcome outcome = RunChild(
+        Convert(m_work, Strace("inject=fsync:error=EIO:when=" + std::to_string(flushes.back()))));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.errors, "Wrote new.txt, but can't flush its folder");
+    EXPECT_EQ(ReadFile(m_work / "new.txt"), Converted(oldFile));
+    EXPECT_EQ(Leftovers(m_work), Names());
+  }
 }
 
 // A journal not of the user's making, or cut short, restores nothing.
