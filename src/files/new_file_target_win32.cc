@@ -31,6 +31,18 @@ BOOL WINAPI RemoveTempOnControl(DWORD) {
   return FALSE;  // the default handler ends the process
 }
 
+// Set by Ctrl-C, Ctrl-Break or closing the console while a file is
+// overwritten in place: the writer stops, puts the former content back and
+// then ends as the default handler would have.
+volatile LONG g_interrupted = 0;
+// How a process ended by Ctrl-C exits.
+constexpr UINT kControlCExit = 0xC000013A;
+
+BOOL WINAPI HoldControlWhileOverwriting(DWORD) {
+  InterlockedExchange(&g_interrupted, 1);
+  return TRUE;
+}
+
 class HandleSink final : public NewFileSink {
  public:
   explicit HandleSink(HANDLE file) : m_file(file) {}
@@ -47,6 +59,7 @@ class HandleSink final : public NewFileSink {
       size -= written;
       m_written += written;
     }
+    if (g_interrupted != 0) m_failed = true;
     return !m_failed;
   }
 
@@ -388,7 +401,9 @@ NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content) {
   struct Closer {
     HANDLE file;
     bool locked = false;
+    bool holding = false;
     ~Closer() {
+      if (holding) SetConsoleCtrlHandler(HoldControlWhileOverwriting, FALSE);
       if (file == INVALID_HANDLE_VALUE) return;
       OVERLAPPED whole{};
       if (locked) UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
@@ -409,6 +424,7 @@ NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content) {
       // The former content on the disk before the first byte is
       // overwritten, put back on any failure; a journal left by a process
       // that was ended is put back by the next run.
+      closer.holding = SetConsoleCtrlHandler(HoldControlWhileOverwriting, TRUE) != 0;
       const bool kept = created || (!journal.empty() && ReadAll(file, former) &&
                                     MakeJournal(file, former, journal));
       HandleSink sink(file);
@@ -418,6 +434,8 @@ NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content) {
                            FlushFileBuffers(file);
       if (!written) result = NewFileResult::kCantWrite;
       if (kept && !created && (written || PutAtStart(file, former))) DeleteFileW(journal.c_str());
+      if (closer.holding) SetConsoleCtrlHandler(HoldControlWhileOverwriting, FALSE);
+      closer.holding = false;
     }
   } else {
     // Devices (NUL, CON) take the bytes as they come and cannot be flushed.
@@ -435,6 +453,7 @@ NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content) {
       DeleteFileW(s.full.c_str());
     }
   }
+  if (g_interrupted != 0) ExitProcess(kControlCExit);
   return result;
 }
 
