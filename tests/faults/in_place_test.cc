@@ -343,9 +343,9 @@ TEST_F(InPlace, EveryFileSystemKeepsTheOnlyCopy) {
         if (HasFailure()) return;
       }
     }
-    {
-      SCOPED_TRACE("two runs at once, in place");
-      const fs::path folder = arrange(root, true);
+    for (const bool inPlace : {false, true}) {
+      SCOPED_TRACE(inPlace ? "two runs at once, in place" : "two runs at once, replaced");
+      const fs::path folder = arrange(root, inPlace);
       for (int pair = 0; pair < 10; ++pair) {
         ChildCommand other = Convert(folder);
         other.argv[1] = "second.txt";
@@ -353,7 +353,7 @@ TEST_F(InPlace, EveryFileSystemKeepsTheOnlyCopy) {
         Child b(other);
         EXPECT_EQ(a.Wait().status, 0);
         EXPECT_EQ(b.Wait().status, 0);
-        const std::string now = ReadFile(folder / "other.txt");
+        const std::string now = ReadFile(folder / "new.txt");
         EXPECT_NE(std::find(outputs.begin(), outputs.end(), now), outputs.end()) << now.size();
       }
       noLeftovers(folder);
