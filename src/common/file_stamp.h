@@ -16,3 +16,16 @@ struct FileStamp {
 /// The stamp of the regular file open as file; false for anything else
 /// (a pipe's times change as it is written) or when it cannot be had.
 bool StampOf(std::FILE* file, FileStamp& stamp);
+
+/// How long ago a file's last change must be for a reading of it that saw
+/// no change to be taken as a whole version, not a moment in the middle of
+/// another program's rewriting it; and how long to wait and look again
+/// when it is more recent.
+constexpr long long kSettledAfterMs = 50;
+constexpr long long kSettlePauseMs = 10;
+
+/// Whether stamp's last change was less than kSettledAfterMs ago.
+bool ChangedJustNow(const FileStamp& stamp);
+
+/// Waits kSettlePauseMs.
+void PauseToSettle();

@@ -19,3 +19,14 @@ bool StampOf(std::FILE* file, FileStamp& stamp) {
   stamp.changed = 0;
   return true;
 }
+
+bool ChangedJustNow(const FileStamp& stamp) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const long long at = static_cast<long long>(
+      (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+  // FILETIME counts 100-nanosecond steps.
+  return at - stamp.modified < kSettledAfterMs * 10000;
+}
+
+void PauseToSettle() { Sleep(static_cast<DWORD>(kSettlePauseMs)); }

@@ -76,7 +76,14 @@ int CAliasTable::ReadText(const char* path) {
     TextNormaliser normaliser(m_text, kTextSize, m_leads, m_scanPath);
     FileBlocks blocks(file);
     result = NormaliseWholeFile(blocks, normaliser);
-    if (!stamped || (StampOf(file, after) && after == before)) break;
+    if (!stamped || !StampOf(file, after)) break;
+    // A file changed a moment ago may be in the middle of being rewritten,
+    // between two of the writer's steps: it must stay as it is a little.
+    if (after == before && ChangedJustNow(after)) {
+      PauseToSettle();
+      if (!StampOf(file, after)) break;
+    }
+    if (after == before) break;
     result = NormaliseResult::kReadError;
     std::rewind(file);
   }
