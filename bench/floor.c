@@ -1,7 +1,7 @@
 /* The floor of a run on a small file: read OLD and write BYTES bytes to NEW
  * by the steps Save takes on the file system (NEW looked at, may it be
  * written, a temporary file beside it with NEW's owner and mode, written,
- * synced, closed and renamed over NEW), and nothing else.
+ * synced, closed and renamed over NEW, its folder synced), and nothing else.
  *   floor OLD NEW BYTES */
 #include <errno.h>
 #include <fcntl.h>
@@ -45,5 +45,12 @@ int main(int argc, char** argv) {
   }
   if (fsync(out) != 0 || close(out) != 0) return 1;
   if (rename(temp, argv[2]) != 0) return 1;
+  /* A rename is on the disk only once its folder is. */
+  char folder[4096];
+  const char* slash = strrchr(argv[2], '/');
+  snprintf(folder, sizeof folder, "%.*s", slash ? (int)(slash - argv[2]) + 1 : 1, slash ? argv[2] : ".");
+  const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || fsync(dir) != 0) return 1;
+  close(dir);
   return 0;
 }

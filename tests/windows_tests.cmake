@@ -53,6 +53,12 @@ set_tests_properties(aliascheck_e2e PROPERTIES ENVIRONMENT
   "ALIASCONV_COMMAND=${ALIASCONV_WINE} ${PROJECT_BINARY_DIR}/aliascheck.exe;ALIASCONV_TARGET=windows;ALIASCONV_CASES_DIR=${PROJECT_SOURCE_DIR}/tests/e2e/check-cases;ALIASCONV_WORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/check-e2e-work")
 list(APPEND wine_tests aliascheck_e2e)
 
+# Links and in-place runs at once, on files a Linux shell arranges (Wine
+# shows a Unix symbolic link as the file it reaches).
+add_test(NAME windows_in_place COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/faults/windows_in_place_test.sh
+  ${ALIASCONV_WINE} ${PROJECT_BINARY_DIR}/aliasconv.exe ${CMAKE_CURRENT_BINARY_DIR}/in-place-work)
+list(APPEND wine_tests windows_in_place)
+
 foreach(test ${wine_tests})
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${wine_environment})
   if(NOT test STREQUAL wine_prefix AND NOT test STREQUAL wine_stop)

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "common/report_error.h"
+#include "files/new_file.h"
 #include "table/alias_table.h"
 
 namespace {
@@ -19,6 +21,27 @@ void WriteUsage(const char* programName) {
   std::fputs("Note: Comments will be lost.\n", stderr);
 }
 
+// Finishes what an interrupted run left of the new file before anything is
+// read: with both arguments the same file, the old file is that file.
+bool RecoverNewFileFirst(const char* newPath) {
+  std::string journal;
+  switch (RecoverNewFile(newPath, journal)) {
+    case RecoveryResult::kNothing:
+      return true;
+    case RecoveryResult::kRestored:
+      ReportError("aliasconv: restored %s from %s left by an interrupted run\n", newPath,
+                  journal.c_str());
+      return true;
+    case RecoveryResult::kStillDamaged:
+      ReportError(
+          "aliasconv: %s was left part written by an interrupted run; its former "
+          "content is in %s\n",
+          newPath, journal.c_str());
+      return false;
+  }
+  return false;
+}
+
 int Convert(const char* oldPath, const char* newPath, const LeadByteSet& leads) {
   // The text area makes the table large: keep it off the stack.
   std::unique_ptr<CAliasTable> table(new (std::nothrow) CAliasTable(leads));
@@ -27,6 +50,7 @@ int Convert(const char* oldPath, const char* newPath, const LeadByteSet& leads) 
     return 1;
   }
   try {
+    if (!RecoverNewFileFirst(newPath)) return 1;
     if (!table->Load(oldPath)) return 1;
     return table->Save(newPath) ? 0 : 1;
   } catch (const std::bad_alloc&) {

@@ -20,6 +20,8 @@ NewFileResult WriteNewFile(const char* path, const NewFileContent& content) {
       return target.WriteInPlace(content);
     case ReplaceStep::kCantOpen:
       return NewFileResult::kCantOpen;
+    case ReplaceStep::kNotFlushed:
+      return NewFileResult::kNotFlushed;
     case ReplaceStep::kCantWrite:
       break;
   }

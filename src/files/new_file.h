@@ -38,10 +38,21 @@ class NewFileContent {
 };
 
 enum class NewFileResult {
-  kWritten,    // the file at path holds the whole content, on the disk
-  kCantOpen,   // nothing was created or changed
-  kCantWrite,  // writing failed; a replaced file is as it was before, one
-               // written in place holds a prefix of the content
+  kWritten,     // the file at path holds the whole content, on the disk
+  kCantOpen,    // nothing was created or changed
+  kCantWrite,   // writing failed; the file is as it was before (written in
+                // place and not even restorable, its journal restores it)
+  kCantLock,    // to be written in place, it could not be locked; unchanged
+  kNotFlushed,  // the file holds the whole content, but its folder could
+                // not be put on the disk: a power loss may undo the rename
+};
+
+/// What a run found of an earlier one that was interrupted while writing
+/// the file in place.
+enum class RecoveryResult {
+  kNothing,       // no journal of it (or only one that had not yet counted)
+  kRestored,      // the file holds its former bytes again; the journal is gone
+  kStillDamaged,  // the file may hold a part of the new bytes; the journal stays
 };
 
 /// Tries at naming a temporary file before giving up on names in use.
@@ -65,6 +76,12 @@ std::string TempFileName(std::string_view name, std::string_view random);
 /// Writes content to the file at path, creating it (mode 0666 less the umask)
 /// or replacing it, keeping its mode, owner, ACL, extended attributes and
 /// flags (through a symbolic link, as the kernel resolves it, the file it
-/// points to is replaced). A success is on the disk, rename included. Every
-/// signal that ends the process removes the temporary file first.
+/// points to is replaced). A success is on the disk, rename included. A
+/// signal that ends the process waits until the file is whole again and no
+/// temporary file is left.
 NewFileResult WriteNewFile(const char* path, const NewFileContent& content);
+
+/// Looks for the journal that an interrupted write in place of the file at
+/// path left (killed, or the power lost): puts the file's former bytes back
+/// from it and removes it. journal is set to its path when there is one.
+RecoveryResult RecoverNewFile(const char* path, std::string& journal);

@@ -9,10 +9,11 @@
 
 /// What comes after a step.
 enum class ReplaceStep {
-  kGoOn,       // the next step of replacing the file
-  kInPlace,    // replacing would lose something or cannot work: write in place
-  kCantOpen,   // nothing was created or changed
-  kCantWrite,  // the file is as it was
+  kGoOn,        // the next step of replacing the file
+  kInPlace,     // replacing would lose something or cannot work: write in place
+  kCantOpen,    // nothing was created or changed
+  kCantWrite,   // the file is as it was
+  kNotFlushed,  // the file holds the content; its folder is not on the disk
 };
 
 /// The file a path names and, while it is being replaced, its temporary
@@ -40,8 +41,8 @@ class NewFileTarget {
   /// Closes and removes the temporary file, if there is one.
   void RemoveTemp();
   /// Writes content into the file itself: locked against other writers,
-  /// its room reserved before anything is overwritten, and cut to what was
-  /// written.
+  /// its former content kept on the disk until the new one is there, and
+  /// put back when anything fails.
   NewFileResult WriteInPlace(const NewFileContent& content);
 
  private:

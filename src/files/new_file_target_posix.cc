@@ -1,14 +1,15 @@
-// POSIX: the file opened by the kernel's own walk of its path (links and
-// their protections included), a temporary file created and renamed
-// relative to the descriptor of its folder, so that no path grows longer
-// than the one given.
+// POSIX: the file looked at by the kernel's own walk of its path (links and
+// their protections included) without opening it for writing, a temporary
+// file created and renamed relative to the descriptor of its folder, so that
+// no path grows longer than the one given. The terminating signals are held
+// back from the first step to the last.
 #include <acl/libacl.h>
 #include <attr/libattr.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/fs.h>
@@ -18,8 +19,10 @@
 #include <climits>
 #include <string>
 
+#include "files/held_signals_posix.h"
+#include "files/in_place_posix.h"
 #include "files/new_file_target.h"
-#include "files/removal_on_signal_posix.h"
+#include "files/posix_file_steps.h"
 
 namespace {
 
@@ -36,58 +39,11 @@ constexpr std::size_t kRandomBytes = 10;
 
 #ifdef FS_IOC_GETFLAGS
 // The flags a user sets with chattr that stay with a file's content; the
-// append-only and immutable ones refuse the open for writing already.
+// append-only and immutable ones refuse writing already.
 constexpr unsigned kKeptFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_NODUMP_FL |
                                 FS_NOATIME_FL | FS_JOURNAL_DATA_FL | FS_NOTAIL_FL | FS_NOCOW_FL |
                                 FS_NOCOMP_FL | FS_PROJINHERIT_FL;
 #endif
-
-class DescriptorSink final : public NewFileSink {
- public:
-  explicit DescriptorSink(int fd) : m_fd(fd) {}
-
-  bool Write(const char* data, std::size_t size) override {
-    while (size > 0 && !m_failed) {
-      const ssize_t written = ::write(m_fd, data, size);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) {
-        m_failed = true;
-        break;
-      }
-      data += written;
-      size -= static_cast<std::size_t>(written);
-      m_written += static_cast<std::size_t>(written);
-    }
-    return !m_failed;
-  }
-
-  std::size_t Written() const { return m_written; }
-
- private:
-  int m_fd;
-  bool m_failed = false;
-  std::size_t m_written = 0;
-};
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-void CloseIfOpen(int& fd) {
-  if (fd >= 0) close(fd);
-  fd = -1;
-}
 
 // The path the kernel keeps for an open file, as /proc shows it.
 bool PathOfDescriptor(int fd, std::string& path) {
@@ -99,20 +55,26 @@ bool PathOfDescriptor(int fd, std::string& path) {
   return path.front() == '/';
 }
 
-// A folder that keeps every name it has (append-only, immutable) would
-// keep a temporary file too: neither renamed nor removed.
-bool KeepsItsNames(int folder) {
-#ifdef FS_IOC_GETFLAGS
-  int flags = 0;
-  return ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 &&
-         (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+// Whether the file at path, open as fd, may be written by this process:
+// asked without opening it for writing, which would break another's lease
+// on it (Samba's oplocks, an NFS server's delegations) or fail under one.
+bool MayWrite(const char* path, int fd) {
+#ifdef STATX_ATTR_APPEND
+  struct statx status {};
+  const auto refusing =
+      static_cast<decltype(status.stx_attributes)>(STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE);
+  if (statx(fd, "", AT_EMPTY_PATH, 0, &status) == 0 &&
+      (status.stx_attributes & status.stx_attributes_mask & refusing) != 0) {
+    return false;
+  }
 #else
-  (void)folder;
-  return false;
+  (void)fd;
 #endif
+  return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
 }
 
-// Gives to the flags that from has; false when one cannot be given.
+// Gives to the flags that from has, on to while it is still empty (No_COW
+// holds only so); false when one is not there afterwards.
 bool CopyFlags(int from, int to) {
 #ifdef FS_IOC_GETFLAGS
   int had = 0;
@@ -123,7 +85,9 @@ bool CopyFlags(int from, int to) {
   if (ioctl(to, FS_IOC_GETFLAGS, &has) != 0) return false;
   if ((static_cast<unsigned>(has) & wanted) == wanted) return true;
   int flags = static_cast<int>(static_cast<unsigned>(has) | wanted);
-  return ioctl(to, FS_IOC_SETFLAGS, &flags) == 0;
+  // Some file systems take a flag and drop it without a word.
+  return ioctl(to, FS_IOC_SETFLAGS, &flags) == 0 && ioctl(to, FS_IOC_GETFLAGS, &has) == 0 &&
+         (static_cast<unsigned>(has) & wanted) == wanted;
 #else
   (void)from;
   (void)to;
@@ -131,49 +95,40 @@ bool CopyFlags(int from, int to) {
 #endif
 }
 
-// Takes an advisory lock for the whole file, waiting for other writers.
-void LockForWriting(int fd) {
-  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
-}
-
 }  // namespace
 
 struct NewFileTarget::State {
-  std::string path;       // as given
-  int file = -1;          // the file, open for writing, when it exists
-  struct stat status {};  // of file
-  bool missing = false;   // nothing at path, not even a link
-  int folder = -1;        // the folder holding the file's name
-  std::string name;       // the file's name in folder
+  TerminatingSignalsHeld held;  // first, so that it is let go last
+  std::string path;             // as given
+  int file = -1;                // the file, open to read what it has, when it exists
+  struct stat status {};        // of file
+  bool missing = false;         // nothing at path, not even a link
+  OpenFolder folder;            // the folder holding the file's name
+  std::string name;             // the file's name in folder
   int temp = -1;
   std::string tempName;
-  bool tempExists = false;  // and guarded against signals
+  bool tempExists = false;
 
-  State() { CatchTerminatingSignals(); }
   ~State() {
     RemoveTemp();
     CloseIfOpen(file);
-    CloseIfOpen(folder);
-    RestoreTerminatingSignals();
+    CloseIfOpen(folder.fd);
   }
 
   void RemoveTemp() {
     CloseIfOpen(temp);
     if (!tempExists) return;
-    TerminatingSignalsBlocked blocked;
-    unlinkat(folder, tempName.c_str(), 0);
-    ClearPendingTemp();
+    unlinkat(folder.fd, tempName.c_str(), 0);
     tempExists = false;
   }
 
   // Opens folderPath and checks that name there is the open file.
   bool FindIn(const std::string& folderPath, const std::string& fileName) {
-    CloseIfOpen(folder);
-    folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return false;
+    CloseIfOpen(folder.fd);
+    folder = OpenFolderAt(folderPath.c_str());
+    if (folder.fd < 0) return false;
     struct stat there;
-    if (fstatat(folder, fileName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (fstatat(folder.fd, fileName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
         !SameFile(there, status)) {
       return false;
     }
@@ -212,33 +167,41 @@ ReplaceStep NewFileTarget::Open(const char* path) {
       // A link to nowhere makes its target, where the kernel says.
       if (lstat(path, &link) == 0) return ReplaceStep::kInPlace;
       s.missing = true;
-      s.folder = open(FolderOf(s.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (s.folder < 0) return ReplaceStep::kInPlace;
+      s.folder = OpenFolderAt(FolderOf(s.path).c_str());
+      if (s.folder.fd < 0) return ReplaceStep::kInPlace;
       s.name = NameOf(s.path);
-      return KeepsItsNames(s.folder) ? ReplaceStep::kInPlace : ReplaceStep::kGoOn;
+      return KeepsItsNames(s.folder.fd) ? ReplaceStep::kInPlace : ReplaceStep::kGoOn;
     }
-    struct stat looked;
+    struct stat looked {};
     const bool regular = fstat(found, &looked) == 0 && S_ISREG(looked.st_mode);
+    // A file that may not be written (read-only, append-only, immutable)
+    // is refused before anything is written.
+    const bool mayWrite = regular && MayWrite(path, found);
     close(found);
-    if (!regular) return ReplaceStep::kInPlace;
-    // Opened for writing now, so that a file that may not be written
-    // (read-only, append-only, immutable) is refused before anything is.
-    s.file = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (!regular) {
+      s.status = looked;
+      return ReplaceStep::kInPlace;
+    }
+    if (!mayWrite) return ReplaceStep::kCantOpen;
+    // Opened to read its ACL, attributes and flags: for reading, which no
+    // lease minds, or where it cannot be read, for writing.
+    s.file = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (s.file < 0) s.file = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (s.file < 0) return ReplaceStep::kCantOpen;
     if (fstat(s.file, &s.status) != 0 || !S_ISREG(s.status.st_mode)) continue;
     if (s.FindFolder()) {
       // Renaming would cut the other names off from the new content.
-      if (s.status.st_nlink > 1 || KeepsItsNames(s.folder)) return ReplaceStep::kInPlace;
+      if (s.status.st_nlink > 1 || KeepsItsNames(s.folder.fd)) return ReplaceStep::kInPlace;
       return ReplaceStep::kGoOn;
     }
-    // A folder that cannot be opened (no read permission, no /proc to
+    // A folder that cannot be opened (no search permission, no /proc to
     // find it from) stays so: only a name replaced under our feet is worth
     // another try.
-    if (s.folder < 0) break;
+    if (s.folder.fd < 0) break;
   }
   // Replaced under our feet every time, or not to be found from its
-  // descriptor: the open file itself takes the content.
-  CloseIfOpen(s.folder);
+  // descriptor: the file itself takes the content.
+  CloseIfOpen(s.folder.fd);
   return s.file >= 0 ? ReplaceStep::kInPlace : ReplaceStep::kCantOpen;
 }
 
@@ -248,15 +211,14 @@ ReplaceStep NewFileTarget::CreateTemp() {
   const mode_t mode = s.missing ? 0666 : 0600;
   for (int attempt = 0; attempt < kTempFileAttempts; ++attempt) {
     char random[kRandomBytes];
-    if (getentropy(random, sizeof random) != 0) {
-      return ReplaceStep::kInPlace;
-    }
+    if (getentropy(random, sizeof random) != 0) return ReplaceStep::kInPlace;
     s.tempName = TempFileName(s.name, std::string_view(random, sizeof random));
-    TerminatingSignalsBlocked blocked;
-    s.temp = openat(s.folder, s.tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    s.temp = openat(s.folder.fd, s.tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (s.temp >= 0) {
-      SetPendingTemp(s.folder, s.tempName.c_str());
       s.tempExists = true;
+      // Flags that hold only for an empty file (No_COW) go on before the
+      // first byte; a flag the temporary file cannot take keeps the file.
+      if (!s.missing && !CopyFlags(s.file, s.temp)) return ReplaceStep::kInPlace;
       return ReplaceStep::kGoOn;
     }
     if (errno != EEXIST) break;
@@ -267,7 +229,7 @@ ReplaceStep NewFileTarget::CreateTemp() {
 }
 
 bool NewFileTarget::WriteTemp(const NewFileContent& content) {
-  DescriptorSink sink(m_state->temp);
+  DescriptorSink sink(m_state->temp, m_state->held);
   return content.WriteTo(sink);
 }
 
@@ -282,85 +244,100 @@ ReplaceStep NewFileTarget::FinishTemp() {
          temp.st_gid != s.status.st_gid)) {
       return ReplaceStep::kInPlace;
     }
+    // A file without extended attributes has no ACL either: its permission
+    // bits are all there is to give, unless the folder's default ACL gave
+    // the temporary file one.
+    const bool attributes =
+        flistxattr(s.file, nullptr, 0) != 0 || flistxattr(s.temp, nullptr, 0) != 0;
     // The ACL, or the permission bits alone where there is none; then the
-    // special bits, which changing the owner cleared.
-    if (perm_copy_fd(s.path.c_str(), s.file, s.tempName.c_str(), s.temp, nullptr) != 0 ||
-        fchmod(s.temp, s.status.st_mode & 07777) != 0) {
-      return ReplaceStep::kInPlace;
-    }
-    // Every attribute /etc/xattr.conf does not exclude.
-    if (attr_copy_fd(s.path.c_str(), s.file, s.tempName.c_str(), s.temp, nullptr, nullptr) != 0 ||
-        !CopyFlags(s.file, s.temp)) {
+    // special bits, which changing the owner cleared. Every attribute
+    // /etc/xattr.conf does not exclude.
+    if ((attributes &&
+         perm_copy_fd(s.path.c_str(), s.file, s.tempName.c_str(), s.temp, nullptr) != 0) ||
+        fchmod(s.temp, s.status.st_mode & 07777) != 0 ||
+        (attributes &&
+         attr_copy_fd(s.path.c_str(), s.file, s.tempName.c_str(), s.temp, nullptr, nullptr) != 0)) {
       return ReplaceStep::kInPlace;
     }
   }
-  const bool synced = fsync(s.temp) == 0;
-  const bool closed = close(s.temp) == 0;
-  s.temp = -1;
-  return synced && closed ? ReplaceStep::kGoOn : ReplaceStep::kCantWrite;
+  if (s.held.Pending() || fsync(s.temp) != 0) return ReplaceStep::kCantWrite;
+  return ReplaceStep::kGoOn;
 }
 
 ReplaceStep NewFileTarget::RenameTemp() {
   State& s = *m_state;
-  {
-    TerminatingSignalsBlocked blocked;
-    if (renameat(s.folder, s.tempName.c_str(), s.folder, s.name.c_str()) != 0) {
-      // A sticky folder and another's file, a file that is a mount point of
-      // its own: the file itself may still take the content.
-      const bool inPlace = errno == EXDEV || errno == EBUSY || errno == EPERM || errno == EACCES;
-      return inPlace ? ReplaceStep::kInPlace : ReplaceStep::kCantWrite;
+  // A mode the file's owner narrowed while the content was written stays
+  // narrowed; a widened one is not taken.
+  struct stat now;
+  if (!s.missing && fstat(s.file, &now) == 0 &&
+      (now.st_mode & 07777) != (s.status.st_mode & 07777)) {
+    if (fchmod(s.temp, now.st_mode & s.status.st_mode & 07777) != 0 || fsync(s.temp) != 0) {
+      return ReplaceStep::kCantWrite;
     }
-    ClearPendingTemp();
-    s.tempExists = false;
   }
+  const bool closed = close(s.temp) == 0;
+  s.temp = -1;
+  if (!closed || s.held.Pending()) return ReplaceStep::kCantWrite;
+  if (renameat(s.folder.fd, s.tempName.c_str(), s.folder.fd, s.name.c_str()) != 0) {
+    // A sticky folder and another's file, a file that is a mount point of
+    // its own: the file itself may still take the content.
+    const bool inPlace = errno == EXDEV || errno == EBUSY || errno == EPERM || errno == EACCES;
+    return inPlace ? ReplaceStep::kInPlace : ReplaceStep::kCantWrite;
+  }
+  s.tempExists = false;
   // The rename is on the disk only once its folder is.
-  if (fsync(s.folder) != 0 && errno != EINVAL) return ReplaceStep::kCantWrite;
-  return ReplaceStep::kGoOn;
+  return FlushFolder(s.folder, s.file) ? ReplaceStep::kGoOn : ReplaceStep::kNotFlushed;
 }
 
 void NewFileTarget::RemoveTemp() { m_state->RemoveTemp(); }
 
 NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content) {
   State& s = *m_state;
+  CloseIfOpen(s.file);
   bool created = false;
-  int fd = s.file;
-  s.file = -1;
-  if (fd < 0 && s.missing) {
+  int fd = -1;
+  if (s.missing) {
     fd = open(s.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     created = fd >= 0;
   }
-  if (fd < 0) fd = open(s.path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return NewFileResult::kCantOpen;
-  struct stat before;
-  const bool regular = fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
-  bool written = true;
-  DescriptorSink sink(fd);
-  if (regular) {
-    LockForWriting(fd);
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    // The room first: without it the former content stays untouched.
-    const std::size_t size = content.Size();
-    const int reserved = size > 0 ? posix_fallocate(fd, 0, static_cast<off_t>(size)) : 0;
-    if (reserved == ENOSPC || reserved == EDQUOT || reserved == EFBIG || reserved == EIO) {
-      written = false;
-    } else {
-      written = lseek(fd, 0, SEEK_SET) == 0 && content.WriteTo(sink);
-      // A failed write leaves what came before it, never a former tail.
-      if (ftruncate(fd, static_cast<off_t>(sink.Written())) != 0) written = false;
-      if (written && fsync(fd) != 0) written = false;
-      // Writing cleared the set-user-ID and set-group-ID bits of a file
-      // that is not root's to write; its owner may set them again.
-      struct stat after;
-      if (fstat(fd, &after) == 0 && after.st_mode != before.st_mode) {
-        [[maybe_unused]] const int ignored = fchmod(fd, before.st_mode & 07777);
-      }
-    }
-  } else {
-    // Devices and FIFOs take the bytes as they come and cannot be synced.
-    written = content.WriteTo(sink);
+  // A regular file is read too: its former bytes are kept until the new
+  // ones are on the disk. Devices and FIFOs are only written.
+  const bool known = s.status.st_mode != 0;
+  // Opening a FIFO waits for a reader, writing to it or to a device may
+  // wait too: a signal must be able to end that, and there is nothing to
+  // put back.
+  if (known && !S_ISREG(s.status.st_mode)) s.held.Release();
+  if (fd < 0 && (S_ISREG(s.status.st_mode) || !known)) {
+    fd = open(s.path.c_str(), O_RDWR | (known ? 0 : O_CREAT) | O_NOCTTY | O_CLOEXEC, 0666);
   }
-  if (close(fd) != 0) written = false;
-  if (!written && created) unlink(s.path.c_str());
-  return written ? NewFileResult::kWritten : NewFileResult::kCantWrite;
+  const bool readable = fd >= 0 && !created;
+  if (fd < 0 && !S_ISREG(s.status.st_mode)) {
+    fd = open(s.path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+  }
+  if (fd < 0) return NewFileResult::kCantOpen;
+  // Closed however this ends: running out of memory while the former
+  // content is read must not leave the file locked.
+  struct Closer {
+    int& fd;
+    ~Closer() { CloseIfOpen(fd); }
+  } closer{fd};
+  struct stat opened;
+  const bool regular = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+  NewFileResult result = NewFileResult::kWritten;
+  if (regular && !created && !readable) {
+    result = NewFileResult::kCantOpen;
+  } else if (regular && !created) {
+    result = OverwriteInPlace(fd, s.path, content, s.held);
+  } else {
+    // Devices and FIFOs take the bytes as they come and cannot be synced;
+    // a file made here has nothing to lose.
+    DescriptorSink sink(fd, s.held);
+    const bool written = content.WriteTo(sink) && (!regular || fsync(fd) == 0);
+    if (!written) result = NewFileResult::kCantWrite;
+  }
+  const bool closed = close(fd) == 0;
+  fd = -1;
+  if (!closed && result == NewFileResult::kWritten && created) result = NewFileResult::kCantWrite;
+  if (result != NewFileResult::kWritten && created) unlink(s.path.c_str());
+  return result;
 }

@@ -91,6 +91,12 @@ int CAliasTable::Save(const char* path) const {
     case NewFileResult::kCantWrite:
       ReportError("Can't write %s", path);
       return 0;
+    case NewFileResult::kCantLock:
+      ReportError("Can't lock %s", path);
+      return 0;
+    case NewFileResult::kNotFlushed:
+      ReportError("Wrote %s, but can't flush its folder", path);
+      return 0;
   }
   return 0;
 }

@@ -5,12 +5,17 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/file_stamp.h"
 #include "common/lead_bytes.h"
 #include "common/report_error.h"
 #include "oldformat/normalise_file.h"
 #include "table/alias_table.h"
 
 namespace {
+
+// Readings of an old file that changes while it is read, before the run
+// gives up on it.
+constexpr int kReadAttempts = 3;
 
 // fopen succeeds on a directory on POSIX; reading it would then fail.
 std::FILE* OpenOldFile(const char* path) {
@@ -62,11 +67,25 @@ int CAliasTable::ReadText(const char* path) {
     ReportError("can't open %s", path);
     return 0;
   }
-  TextNormaliser normaliser(m_text, kTextSize, m_leads, m_scanPath);
-  NormaliseResult result;
-  {
+  NormaliseResult result = NormaliseResult::kReadError;
+  // A file rewritten while it is read is read again, never converted from
+  // pieces of two versions.
+  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+    FileStamp before, after;
+    const bool stamped = StampOf(file, before);
+    TextNormaliser normaliser(m_text, kTextSize, m_leads, m_scanPath);
     FileBlocks blocks(file);
     result = NormaliseWholeFile(blocks, normaliser);
+    if (!stamped || !StampOf(file, after)) break;
+    // A file changed a moment ago may be in the middle of being rewritten,
+    // between two of the writer's steps: it must stay as it is a little.
+    if (after == before && ChangedJustNow(after)) {
+      PauseToSettle();
+      if (!StampOf(file, after)) break;
+    }
+    if (after == before) break;
+    result = NormaliseResult::kReadError;
+    std::rewind(file);
   }
   std::fclose(file);
   return ReportNormaliseResult(result, path);

@@ -149,7 +149,8 @@ void FillUp(const fs::path& path) {
 // strace able to inject faults here, or why not.
 std::optional<std::string> WhyNoStrace() {
   ChildCommand command;
-  command.argv = {"strace", "-f", "-o", "/dev/null", "-e", "inject=write:error=ENOSPC:when=1", "true"};
+  command.argv = {"strace", "-f", "-o", "/dev/null", "-e", "inject=write:error=ENOSPC:when=1",
+                  "true"};
   const ChildOutcome probe = RunChild(command);
   if (probe.status == kChildExecFailed) return "strace is not installed";
   if (probe.status != 0) return "strace cannot trace here: " + probe.errors;
@@ -177,7 +178,7 @@ class Replace : public testing::Test {
 
   // The program on oldArg and newArg, run in folder under the C locale.
   static ChildCommand Convert(const fs::path& folder, const std::string& oldArg,
-                           const std::string& newArg) {
+                              const std::string& newArg) {
     ChildCommand command;
     command.argv = {ALIASCONV_PROGRAM, oldArg, newArg};
     command.folder = folder.string();
@@ -304,9 +305,9 @@ TEST_F(Replace, FullFileSystemKeepsTheNewFile) {
     const char* name;
     const char* folder;  // where the program runs, below the case folder
     const char* oldArg;
-    const char* newArg;  // {case} stands for the case folder
-    bool newExists;      // with a previous conversion (unless it is the old file)
-    bool fillFirst;      // nothing is free before the run
+    const char* newArg;     // {case} stands for the case folder
+    bool newExists;         // with a previous conversion (unless it is the old file)
+    bool fillFirst;         // nothing is free before the run
     bool hardLink = false;  // new has a second name
   } cases[] = {
       {"same path", "fs", "aliases", "aliases", false, false},
@@ -372,22 +373,32 @@ TEST_F(Replace, InjectedFailuresLeaveTheNewFileWhole) {
       previous, [&](const std::string& now) { return SameBytes(now, previous); });
 }
 
-// Written in place (a second hard link), a failed write is the last one:
-// the file holds what came before it, never a later block behind a gap.
-TEST_F(Replace, InjectedFailuresInPlaceStopWriting) {
+// Written in place (a second hard link), any failed call leaves the former
+// content: it is journaled before the first byte is overwritten and put
+// back on failure, and no journal stays. A journal the folder refuses goes
+// to /var/tmp instead.
+TEST_F(Replace, InjectedFailuresInPlaceKeepTheFormerContent) {
   if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
-  WriteFile(m_work / "new.txt", "");
+  const std::string previous = "before\r\n";
+  WriteFile(m_work / "new.txt", previous);
   fs::create_hard_link(m_work / "new.txt", m_work / "other.txt");
-  const std::string output = Converted(ManyMembers("staff", kInjectedMembers));
+  struct stat status {};
+  ASSERT_EQ(stat((m_work / "new.txt").c_str(), &status), 0);
+  const fs::path shared = "/var/tmp/aliasconv-" + std::to_string(status.st_dev) + "-" +
+                          std::to_string(status.st_ino) + ".journal";
   ExpectInjections(
       {
-          {"write", "ENOSPC", {kCantWrite}, true, ""},
-          {"fsync", "EIO", {kCantWrite}, true, ""},
-          {"close", "ENOSPC", {kCantWrite}, false, kCantWrite},
+          {"write", "ENOSPC", {kCantWrite}, false, kCantWrite},
+          {"fsync", "EIO", {kCantWrite}, false, kCantWrite},
+          {"close", "ENOSPC", {kCantWrite}, false, ""},
+          {"fallocate", "ENOSPC", {kCantWrite}, true, ""},
+          {"ftruncate", "EIO", {kCantWrite}, true, ""},
       },
-      "before\r\n", [&](const std::string& now) {
-        if (output.starts_with(now)) return testing::AssertionSuccess();
-        return SameBytes(now, output.substr(0, now.size())) << " (not a prefix of the output)";
+      previous, [&](const std::string& now) {
+        if (fs::exists(m_work / ".new.txt.aliasconv-journal") || fs::exists(shared)) {
+          return testing::AssertionFailure() << "a journal was left";
+        }
+        return SameBytes(now, previous);
       });
   EXPECT_TRUE(fs::equivalent(m_work / "new.txt", m_work / "other.txt"));
 }
@@ -482,8 +493,8 @@ TEST_F(Replace, ConcurrentRunsLeaveOneWholeOutput) {
       if (HasFailure()) return;
       firstWon += now == outputs[0];
     }
-    std::cout << (inPlace ? "in place" : "replaced") << ": the first run's output won "
-              << firstWon << " of " << kPairs << " pairs\n";
+    std::cout << (inPlace ? "in place" : "replaced") << ": the first run's output won " << firstWon
+              << " of " << kPairs << " pairs\n";
   }
 }
 
@@ -807,6 +818,32 @@ TEST_F(ReplaceFiles, UnprivilegedFallbacks) {
            [](const fs::path& folder, const std::string&) {
              EXPECT_EQ(ReadFile(folder / "new.txt"), "before\r\n");
              EXPECT_EQ(ModeOf(folder / "new.txt"), 0444u);
+           }},
+          // Write and search permission are all that a rename needs.
+          {"folder without read permission",
+           [inode](const fs::path& folder) {
+             WriteFile(folder / "new.txt", "before\r\n");
+             fs::permissions(folder / "new.txt", fs::perms(0666));
+             // The user's own file, which a rename may replace.
+             if (geteuid() == 0) {
+               const passwd* nobody = getpwnam("nobody");
+               ASSERT_EQ(
+                   chown((folder / "new.txt").c_str(), nobody != nullptr ? nobody->pw_uid : 65534,
+                         nobody != nullptr ? nobody->pw_gid : 65534),
+                   0);
+             }
+             fs::permissions(folder, fs::perms(0333));
+             struct stat status {};
+             stat((folder / "new.txt").c_str(), &status);
+             *inode = status.st_ino;
+           },
+           "new.txt", 0, "",
+           [inode](const fs::path& folder, const std::string& output) {
+             fs::permissions(folder, fs::perms(0755));
+             struct stat status {};
+             ASSERT_EQ(stat((folder / "new.txt").c_str(), &status), 0);
+             EXPECT_NE(status.st_ino, *inode);
+             EXPECT_TRUE(SameBytes(ReadFile(folder / "new.txt"), output));
            }},
           {"folder refuses the temporary file",
            [inode](const fs::path& folder) {

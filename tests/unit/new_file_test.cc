@@ -3,14 +3,18 @@
 #include "files/new_file.h"
 
 #include <gtest/gtest.h>
+
+#include "files/journal.h"
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/file_bytes.h"
@@ -58,11 +62,52 @@ TEST(TempFileName, NamesAfterTheFileWithRandomLetters) {
   } cases[] = {
       {"x", std::string("\0\1\x19\x1a\x3d\x3e\xff", 7), ".x.aliasconv-ABZa9AH.tmp"},
       {"new.txt", "", ".new.txt.aliasconv-.tmp"},
-      {std::string(255, 'n'), std::string(1, '\0'), "." + std::string(200, 'n') + ".aliasconv-A.tmp"},
+      {std::string(255, 'n'), std::string(1, '\0'),
+       "." + std::string(200, 'n') + ".aliasconv-A.tmp"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TempFileName(c.name, c.random), c.expected) << c.name;
   }
+}
+
+// A journal restores only when it is whole: header, every former byte, and
+// a hash that matches them.
+TEST(Journal, OnlyAWholeJournalParses) {
+  JournalHeader header;
+  header.device = 2049;
+  header.inode = 77;
+  header.mode = 0644;
+  header.size = 8;
+  header.hash = JournalHash("before\r\n");
+  const std::string whole = JournalHeaderLine(header) + "before\r\n";
+  EXPECT_EQ(JournalHeaderLine(header),
+            "aliasconv journal 1 2049 77 420 8 " + std::to_string(header.hash) + "\n");
+  const struct {
+    const char* name;
+    std::string journal;
+    bool parses;
+  } cases[] = {
+      {"whole", whole, true},
+      {"cut short", whole.substr(0, whole.size() - 1), false},
+      {"a byte more", whole + "x", false},
+      {"a byte changed", whole.substr(0, whole.size() - 1) + "x", false},
+      {"header only", JournalHeaderLine(header), false},
+      {"no header", "before\r\n", false},
+      {"empty", "", false},
+      {"a field missing", "aliasconv journal 1 2049 77 420 8\nbefore\r\n", false},
+  };
+  for (const auto& c : cases) {
+    JournalHeader read;
+    std::string_view former;
+    EXPECT_EQ(ParseJournal(c.journal, read, former), c.parses) << c.name;
+    if (c.parses) {
+      EXPECT_EQ(former, "before\r\n");
+      EXPECT_EQ(read.inode, 77u);
+      EXPECT_EQ(read.mode, 0644u);
+    }
+  }
+  EXPECT_EQ(JournalFileName("aliases"), ".aliases.aliasconv-journal");
+  EXPECT_EQ(SharedJournalFileName(2049, 77), "aliasconv-2049-77.journal");
 }
 
 TEST(WriteNewFile, ReplacesWholeOrNotAtAll) {
@@ -195,6 +240,59 @@ TEST(WriteNewFile, WindowsKeepsAttributesAndFallsBack) {
   fs::current_path(before);
   EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{part, "held.txt", "hidden.txt"}));
   RemoveTree(L"\\\\?\\" + folder.wstring());
+}
+
+// Through a symbolic link the file it reaches is replaced and the link
+// stays, as on POSIX.
+TEST(WriteNewFile, WindowsReplacesWhatALinkReaches) {
+  const fs::path folder = fs::temp_directory_path() / "aliasconv-new-file-link-test";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "data");
+  WriteFile(folder / "data" / "target.txt", "old content\n");
+  const fs::path link = folder / "new.txt";
+  // Wine answers yes and makes nothing: there windows_in_place_test.sh
+  // covers links, made by Linux.
+  const DWORD made = CreateSymbolicLinkW(link.c_str(), L"data\\target.txt", 0x2)
+                         ? GetFileAttributesW(link.c_str())
+                         : INVALID_FILE_ATTRIBUTES;
+  if (made == INVALID_FILE_ATTRIBUTES || (made & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    fs::remove_all(folder);
+    GTEST_SKIP() << "no symbolic link can be made here";
+  }
+  const TwoPieces content("a:b\r\n", "c:d\r\n", false);
+  EXPECT_EQ(WriteNewFile(link.string().c_str(), content), NewFileResult::kWritten);
+  EXPECT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  EXPECT_EQ(ReadFileIfPresent(folder / "data" / "target.txt"), "a:b\r\nc:d\r\n");
+  EXPECT_EQ(FolderEntries(folder / "data"), std::vector<std::string>{"target.txt"});
+  fs::remove_all(folder);
+}
+
+// Written in place, a file another writer holds locked is waited for, not
+// refused, and no journal stays.
+TEST(WriteNewFile, WindowsInPlaceWaitsForAnotherWriter) {
+  const fs::path folder = fs::temp_directory_path() / "aliasconv-new-file-wait-test";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fs::path held = folder / "held.txt";
+  WriteFile(held, "old content\n");
+  // Without delete sharing: the file is written in place.
+  const HANDLE other =
+      CreateFileW(held.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  OVERLAPPED whole{};
+  ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole));
+  const TwoPieces content("a:b\r\n", "c:d\r\n", false);
+  NewFileResult result = NewFileResult::kCantOpen;
+  std::thread writer([&] { result = WriteNewFile(held.string().c_str(), content); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  UnlockFileEx(other, 0, MAXDWORD, MAXDWORD, &whole);
+  writer.join();
+  CloseHandle(other);
+  EXPECT_EQ(result, NewFileResult::kWritten);
+  EXPECT_EQ(ReadFileIfPresent(held), "a:b\r\nc:d\r\n");
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"held.txt"});
+  fs::remove_all(folder);
 }
 #endif
 

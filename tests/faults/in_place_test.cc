@@ -1,0 +1,620 @@
+// Writing the new file in place, and the races around replacing it, under
+// real faults: a table of file systems (ext4, ext2, xfs, btrfs and tmpfs,
+// each on a loop image or mount of its own) run through the replacement's
+// cases (renamed and in place, a full disk, SIGKILL at every step followed by
+// the next run, two runs at once); then a real read lease, a real ENOLCK, a
+// mode changed during the run, an old file rewritten while it is read and a
+// folder whose flush fails. What needs root, strace or a tool skips itself.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/convert_bytes.h"
+#include "support/child_process.h"
+#include "support/conversions.h"
+#include "support/file_bytes.h"
+#include "support/test_folder.h"
+#include "table/alias_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Names = std::vector<std::string>;
+
+const std::string kCantWrite = "Can't write new.txt";
+
+ChildOutcome Shell(const fs::path& folder, const std::string& script) {
+  ChildCommand command;
+  command.argv = {"sh", "-c", script};
+  command.folder = folder.string();
+  command.environment = {{"LC_ALL", "C"}};
+  return RunChild(command);
+}
+
+bool Have(const std::string& tool) {
+  return Shell(".", "command -v " + tool + " >/dev/null").status == 0;
+}
+
+// The program on old.txt and new.txt in folder, with wrapper in front
+// (strace and its expression, for one).
+ChildCommand Convert(const fs::path& folder, const Names& wrapper = {}) {
+  ChildCommand command;
+  command.argv = wrapper;
+  command.argv.insert(command.argv.end(), {ALIASCONV_PROGRAM, "old.txt", "new.txt"});
+  command.folder = folder.string();
+  command.environment = {{"LC_ALL", "C"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+  command.umask = 022;
+  return command;
+}
+
+Names Strace(const std::string& expression, const std::string& log = "/dev/null") {
+  return {"strace", "-f", "-y", "-o", log, "-e", expression};
+}
+
+std::optional<std::string> WhyNoStrace() {
+  if (!Have("strace")) return "strace is not installed";
+  if (Shell(".", "strace -o /dev/null true").status != 0) return "strace cannot trace here";
+  return std::nullopt;
+}
+
+// The program's temporary files and journals in folder.
+Names Leftovers(const fs::path& folder) {
+  Names found;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.find(".aliasconv-") != std::string::npos) found.push_back(name);
+  }
+  return found;
+}
+
+// The journal of the file at path kept in /var/tmp, by device and inode.
+fs::path SharedJournal(const fs::path& path) {
+  struct stat status {};
+  stat(path.c_str(), &status);
+  return "/var/tmp/aliasconv-" + std::to_string(status.st_dev) + "-" +
+         std::to_string(status.st_ino) + ".journal";
+}
+
+ino_t InodeOf(const fs::path& path) {
+  struct stat status {};
+  stat(path.c_str(), &status);
+  return status.st_ino;
+}
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat status {};
+  stat(path.c_str(), &status);
+  return status.st_mode & 07777;
+}
+
+// Which calls of syscalls (counted from 1 as strace's when=N counts them)
+// a clean run makes on a file whose path holds marker.
+std::vector<int> CallsOn(const fs::path& folder, const std::string& syscalls,
+                         const std::string& marker) {
+  const fs::path log = folder.parent_path() / (folder.filename().string() + ".calls.log");
+  RunChild(Convert(folder, Strace("trace=" + syscalls, log.string())));
+  std::ifstream in(log);
+  std::vector<int> calls;
+  int n = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(" +++ ") != std::string::npos || line.find(" --- ") != std::string::npos)
+      continue;
+    ++n;
+    if (line.find(marker) != std::string::npos) calls.push_back(n);
+  }
+  fs::remove(log);
+  return calls;
+}
+
+// Fills the file system holding folder until nothing more fits.
+void FillUp(const fs::path& folder) {
+  const int fd = open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  off_t at = 0;
+  for (off_t chunk = off_t{1} << 30; chunk >= 4096;) {
+    if (fallocate(fd, 0, at, chunk) == 0) {
+      at += chunk;
+    } else if (errno == EOPNOTSUPP) {
+      break;
+    } else {
+      chunk /= 2;
+    }
+  }
+  const std::string block(4096, 'f');
+  while (pwrite(fd, block.data(), block.size(), at) > 0) at += static_cast<off_t>(block.size());
+  for (int i = 0; i < 4096; ++i) {
+    if (pwrite(fd, "f", 1, at++) != 1) break;
+  }
+  fsync(fd);
+  close(fd);
+  // Small files may still fit into a file system's metadata: take that too.
+  for (int i = 0; i < 64; ++i) {
+    const fs::path small = folder / ("small" + std::to_string(i));
+    std::ofstream out(small, std::ios::binary);
+    if (!(out << std::string(2048, 's') << std::flush)) break;
+  }
+}
+
+// A file system made for a test and mounted at folder, unmounted and
+// removed however the test ends.
+class FileSystem {
+ public:
+  FileSystem(const std::string& type, const fs::path& work) : m_target(work / type) {
+    fs::create_directories(m_target);
+    std::string script;
+    const std::string image = (work / (type + ".img")).string();
+    const std::string target = "'" + m_target.string() + "'";
+    if (type == "tmpfs") {
+      script = "mount -t tmpfs -o size=4m tmpfs " + target;
+    } else {
+      // xfs wants 300 MiB at least, btrfs over 100: sparse images cost nothing.
+      const std::string size = type == "xfs" ? "320M" : type == "btrfs" ? "160M" : "16M";
+      const std::string mkfs = type == "xfs"     ? "mkfs.xfs -q -f"
+                               : type == "btrfs" ? "mkfs.btrfs -q -f"
+                                                 : "mkfs." + type + " -q -F";
+      script = "truncate -s " + size + " " + image + " && " + mkfs + " " + image +
+               " >/dev/null && mount -o loop " + image + " " + target;
+    }
+    const ChildOutcome outcome = Shell(work, script);
+    m_error = outcome.errors;
+    // A mount that did not happen leaves the folder on the work file system.
+    struct stat here {
+    }, above{};
+    m_mounted = outcome.status == 0 && stat(m_target.c_str(), &here) == 0 &&
+                stat(work.c_str(), &above) == 0 && here.st_dev != above.st_dev;
+  }
+  ~FileSystem() {
+    if (m_mounted && umount2(m_target.c_str(), 0) != 0) umount2(m_target.c_str(), MNT_DETACH);
+  }
+  FileSystem(const FileSystem&) = delete;
+  FileSystem& operator=(const FileSystem&) = delete;
+
+  bool Mounted() const { return m_mounted; }
+  const std::string& Error() const { return m_error; }
+  const fs::path& Root() const { return m_target; }
+
+ private:
+  fs::path m_target;
+  bool m_mounted = false;
+  std::string m_error;
+};
+
+class InPlace : public testing::Test {
+ protected:
+  void SetUp() override {
+    m_work = CurrentTestFolder(ALIASCONV_FAULTS_WORK_DIR);
+    Clear();
+    fs::create_directories(m_work);
+  }
+  void TearDown() override { Clear(); }
+
+  void Clear() {
+    std::error_code error;
+    for (const char* type : {"ext4", "ext2", "xfs", "btrfs", "tmpfs"}) {
+      umount2((m_work / type).c_str(), MNT_DETACH);
+    }
+    fs::remove_all(m_work, error);
+  }
+
+  fs::path m_work;
+};
+
+// One row of the table: a folder on the file system holding old.txt and
+// new.txt (holding previous) is arranged, and the program runs there.
+struct SystemCase {
+  const char* name;
+  std::function<void(const fs::path& folder)> check;
+};
+
+// Every file system of the table through every case of the replacement:
+// renamed and in place, SIGKILL at every step of both followed by the next
+// run, two runs at once, No_COW on btrfs, and a full disk.
+TEST_F(InPlace, EveryFileSystemKeepsTheOnlyCopy) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting file systems needs root";
+  if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
+  const std::string oldFile = ManyMembers("staff", 3000);
+  const std::string output = Converted(oldFile);
+  const std::string previous = Converted("staff: ann\n");
+  const std::string second = ManyMembers("second", 2000);
+  const Names outputs = {output, Converted(second)};
+  // A fresh folder for one case, new.txt holding previous, with a second
+  // name when in place.
+  int cases = 0;
+  auto arrange = [&](const fs::path& root, bool inPlace) {
+    const fs::path folder = root / ("case" + std::to_string(++cases));
+    fs::create_directories(folder);
+    WriteFile(folder / "old.txt", oldFile);
+    WriteFile(folder / "second.txt", second);
+    WriteFile(folder / "new.txt", previous);
+    if (inPlace) fs::create_hard_link(folder / "new.txt", folder / "other.txt");
+    return folder;
+  };
+  auto noLeftovers = [&](const fs::path& folder) {
+    EXPECT_EQ(Leftovers(folder), Names());
+    EXPECT_FALSE(fs::exists(SharedJournal(folder / "new.txt")));
+  };
+  int ran = 0;
+  for (const std::string type : {"ext4", "ext2", "xfs", "btrfs", "tmpfs"}) {
+    SCOPED_TRACE(type);
+    if (type != "tmpfs" && !Have(type == "ext2" ? "mkfs.ext2" : "mkfs." + type)) {
+      std::cout << type << ": mkfs." << type << " is not installed, skipped\n";
+      continue;
+    }
+    const FileSystem system(type, m_work);
+    if (!system.Mounted()) {
+      std::cout << type << ": cannot be mounted here, skipped: " << system.Error() << '\n';
+      continue;
+    }
+    ++ran;
+    const fs::path& root = system.Root();
+    {
+      SCOPED_TRACE("replaced by a rename");
+      const fs::path folder = arrange(root, false);
+      const ino_t inode = InodeOf(folder / "new.txt");
+      const ChildOutcome outcome = RunChild(Convert(folder));
+      EXPECT_EQ(outcome.status, 0) << outcome.errors;
+      EXPECT_EQ(ReadFile(folder / "new.txt"), output);
+      EXPECT_NE(InodeOf(folder / "new.txt"), inode);
+      noLeftovers(folder);
+    }
+    {
+      SCOPED_TRACE("written in place");
+      const fs::path folder = arrange(root, true);
+      const ChildOutcome outcome = RunChild(Convert(folder));
+      EXPECT_EQ(outcome.status, 0) << outcome.errors;
+      EXPECT_EQ(ReadFile(folder / "other.txt"), output);
+      noLeftovers(folder);
+    }
+    // SIGKILL at every call on the files: the file is whole, or the next run
+    // restores it from the journal (and says so) before converting.
+    {
+      const fs::path folder = arrange(root, true);
+      std::vector<std::pair<std::string, int>> steps;
+      for (const std::string syscall :
+           {"write", "pwrite64", "fsync", "fallocate", "ftruncate", "unlinkat"}) {
+        for (const int n : CallsOn(folder, syscall, "/case")) steps.emplace_back(syscall, n);
+      }
+      EXPECT_FALSE(steps.empty());
+      for (const auto& [syscall, n] : steps) {
+        SCOPED_TRACE("in place, SIGKILL at " + syscall + " " + std::to_string(n));
+        WriteFile(folder / "new.txt", previous);
+        RunChild(Convert(
+            folder, Strace("inject=" + syscall + ":signal=SIGKILL:when=" + std::to_string(n))));
+        const std::string left = ReadFile(folder / "new.txt");
+        const bool journaled = fs::exists(folder / ".new.txt.aliasconv-journal");
+        EXPECT_TRUE(left == previous || left == output || journaled) << left.size() << " bytes";
+        const ChildOutcome next = RunChild(Convert(folder));
+        EXPECT_EQ(next.status, 0) << next.errors;
+        EXPECT_TRUE(next.errors.empty() ||
+                    next.errors ==
+                        "aliasconv: restored new.txt from .new.txt.aliasconv-journal "
+                        "left by an interrupted run\n")
+            << next.errors;
+        // Told only when a whole journal was there; always when the file was
+        // left damaged.
+        if (!next.errors.empty()) {
+          EXPECT_TRUE(journaled);
+        }
+        if (left != previous && left != output) {
+          EXPECT_NE(next.errors, "");
+        }
+        EXPECT_EQ(ReadFile(folder / "other.txt"), output);
+        noLeftovers(folder);
+        if (HasFailure()) return;
+      }
+    }
+    // Replaced by a rename, SIGKILL at every call on the files may leave a
+    // temporary file, never a damaged file, and the next run converts.
+    {
+      const fs::path folder = arrange(root, false);
+      std::vector<std::pair<std::string, int>> steps;
+      for (const std::string syscall : {"write", "fsync", "fchmod", "renameat"}) {
+        for (const int n : CallsOn(folder, syscall, "/case")) steps.emplace_back(syscall, n);
+      }
+      EXPECT_FALSE(steps.empty());
+      for (const auto& [syscall, n] : steps) {
+        SCOPED_TRACE("replaced, SIGKILL at " + syscall + " " + std::to_string(n));
+        WriteFile(folder / "new.txt", previous);
+        RunChild(Convert(
+            folder, Strace("inject=" + syscall + ":signal=SIGKILL:when=" + std::to_string(n))));
+        const std::string left = ReadFile(folder / "new.txt");
+        EXPECT_TRUE(left == previous || left == output) << left.size() << " bytes";
+        for (const std::string& name : Leftovers(folder)) fs::remove(folder / name);
+        const ChildOutcome next = RunChild(Convert(folder));
+        EXPECT_EQ(next.status, 0) << next.errors;
+        EXPECT_EQ(next.errors, "");
+        EXPECT_EQ(ReadFile(folder / "new.txt"), output);
+        if (HasFailure()) return;
+      }
+    }
+    for (const bool inPlace : {false, true}) {
+      SCOPED_TRACE(inPlace ? "two runs at once, in place" : "two runs at once, replaced");
+      const fs::path folder = arrange(root, inPlace);
+      for (int pair = 0; pair < 10; ++pair) {
+        ChildCommand other = Convert(folder);
+        other.argv[1] = "second.txt";
+        Child a(Convert(folder));
+        Child b(other);
+        EXPECT_EQ(a.Wait().status, 0);
+        EXPECT_EQ(b.Wait().status, 0);
+        const std::string now = ReadFile(folder / "new.txt");
+        EXPECT_NE(std::find(outputs.begin(), outputs.end(), now), outputs.end()) << now.size();
+      }
+      noLeftovers(folder);
+    }
+    if (type == "btrfs") {
+      // No_COW holds only when set on an empty file.
+      SCOPED_TRACE("No_COW kept");
+      const fs::path folder = arrange(root, false);
+      fs::remove(folder / "new.txt");
+      ASSERT_EQ(Shell(folder, "touch new.txt && chattr +C new.txt").status, 0);
+      WriteFile(folder / "new.txt", previous);
+      const ChildOutcome outcome = RunChild(Convert(folder));
+      EXPECT_EQ(outcome.status, 0) << outcome.errors;
+      EXPECT_EQ(ReadFile(folder / "new.txt"), output);
+      EXPECT_NE(Shell(folder, "lsattr new.txt").output.substr(0, 22).find('C'), std::string::npos);
+      noLeftovers(folder);
+    }
+    // Full last: nothing after it needs room.
+    for (const bool inPlace : {false, true}) {
+      SCOPED_TRACE(inPlace ? "full disk, in place" : "full disk, replaced");
+      const fs::path folder = arrange(root, inPlace);
+      FillUp(root);
+      const ChildOutcome outcome = RunChild(Convert(folder));
+      const std::string now = ReadFile(folder / "new.txt");
+      if (outcome.status == 0) {
+        EXPECT_EQ(now, output);
+      } else {
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.errors, kCantWrite);
+        EXPECT_EQ(now, previous);
+      }
+      std::cout << type << (inPlace ? ", in place" : ", replaced") << ", full disk: status "
+                << outcome.status
+                << (now == previous ? ", the former content\n" : ", the output\n");
+      noLeftovers(folder);
+      fs::remove(root / "filler");
+    }
+  }
+  if (ran == 0) GTEST_SKIP() << "no file system of the table could be mounted";
+}
+
+// A catchable signal at any write while the file is written in place ends
+// the run by that signal with the former content put back.
+TEST_F(InPlace, SignalsLeaveTheFormerContent) {
+  if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
+  const std::string previous = Converted("staff: ann\n");
+  WriteFile(m_work / "old.txt", ManyMembers("staff", 4000));
+  WriteFile(m_work / "new.txt", previous);
+  fs::create_hard_link(m_work / "new.txt", m_work / "other.txt");
+  const std::vector<int> writes = CallsOn(m_work, "write", "new.txt");
+  ASSERT_GT(writes.size(), 2u);
+  const struct {
+    const char* name;
+    int number;
+  } signals[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+  for (const auto& s : signals) {
+    for (const int n : writes) {
+      SCOPED_TRACE(std::string(s.name) + " at write " + std::to_string(n));
+      WriteFile(m_work / "new.txt", previous);
+      const ChildOutcome outcome =
+          RunChild(Convert(m_work, Strace("inject=write:signal=" + std::string(s.name) +
+                                          ":when=" + std::to_string(n))));
+      EXPECT_EQ(outcome.status, 128 + s.number) << outcome.errors;
+      EXPECT_EQ(outcome.errors, "");
+      EXPECT_EQ(ReadFile(m_work / "other.txt"), previous);
+      EXPECT_EQ(Leftovers(m_work), Names());
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// The manual page's own example, "aliasconv aliases aliases" on a file with
+// a second name, killed while it overwrites the file: the next run restores
+// the file before reading it, says so, and converts the old text.
+TEST_F(InPlace, SamePathKilledThenRestored) {
+  if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
+  const std::string oldFile = ManyMembers("staff", 3000);
+  auto samePath = [&](const Names& wrapper) {
+    ChildCommand command = Convert(m_work, wrapper);
+    command.argv[command.argv.size() - 2] = "aliases";
+    command.argv.back() = "aliases";
+    return command;
+  };
+  WriteFile(m_work / "aliases", oldFile);
+  fs::create_hard_link(m_work / "aliases", m_work / ".aliases.link");
+  const fs::path log = m_work.parent_path() / "same-path.log";
+  RunChild(samePath(Strace("trace=write", log.string())));
+  // The second write into the file itself: its first block is overwritten.
+  int n = 0, overwrite = 0, seen = 0;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(" +++ ") != std::string::npos || line.find(" --- ") != std::string::npos)
+      continue;
+    ++n;
+    if (line.find("/aliases>") != std::string::npos && ++seen == 2) overwrite = n;
+  }
+  fs::remove(log);
+  ASSERT_GT(overwrite, 0);
+  WriteFile(m_work / "aliases", oldFile);
+  const ChildOutcome killed =
+      RunChild(samePath(Strace("inject=write:signal=SIGKILL:when=" + std::to_string(overwrite))));
+  EXPECT_EQ(killed.status, 128 + SIGKILL);
+  const std::string left = ReadFile(m_work / "aliases");
+  EXPECT_NE(left, oldFile) << "not damaged: the kill came too early";
+  EXPECT_TRUE(fs::exists(m_work / ".aliases.aliasconv-journal"));
+  const ChildOutcome next = RunChild(samePath({}));
+  EXPECT_EQ(next.status, 0);
+  EXPECT_EQ(next.errors,
+            "aliasconv: restored aliases from .aliases.aliasconv-journal left by an interrupted "
+            "run\n");
+  EXPECT_EQ(ReadFile(m_work / ".aliases.link"), Converted(oldFile));
+  EXPECT_EQ(Leftovers(m_work), Names());
+}
+
+// A reader's lease on the new file (Samba's oplocks, an NFS server's
+// delegations) is neither broken nor waited for by a replacement.
+TEST_F(InPlace, ReadLeaseIsNotBroken) {
+  const std::string oldFile = ManyMembers("staff", 500);
+  WriteFile(m_work / "old.txt", oldFile);
+  WriteFile(m_work / "new.txt", "before\r\n");
+  // A broken lease is told by SIGIO, which would end this process.
+  struct sigaction ignore {
+  }, saved{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGIO, &ignore, &saved);
+  const int holder = open((m_work / "new.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  if (fcntl(holder, F_SETLEASE, F_RDLCK) != 0) {
+    close(holder);
+    sigaction(SIGIO, &saved, nullptr);
+    GTEST_SKIP() << "no lease can be taken here";
+  }
+  const ChildOutcome outcome = RunChild(Convert(m_work));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(ReadFile(m_work / "new.txt"), Converted(oldFile));
+  EXPECT_EQ(fcntl(holder, F_GETLEASE), F_RDLCK);
+  close(holder);
+  sigaction(SIGIO, &saved, nullptr);
+}
+
+// Where flock(2) is not supported (NFS without a lock daemon), the record
+// lock serves; where neither is, the file is not written in place.
+TEST_F(InPlace, LocksWithoutFlock) {
+  if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
+  const std::string first = ManyMembers("first", 3000);
+  const std::string second = ManyMembers("second", 2000);
+  const Names outputs = {Converted(first), Converted(second)};
+  WriteFile(m_work / "old.txt", first);
+  WriteFile(m_work / "second.txt", second);
+  WriteFile(m_work / "new.txt", "before\r\n");
+  fs::create_hard_link(m_work / "new.txt", m_work / "other.txt");
+  {
+    SCOPED_TRACE("no lock at all");
+    const ChildOutcome outcome =
+        RunChild(Convert(m_work, Strace("inject=flock,fcntl:error=ENOLCK")));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.errors, "Can't lock new.txt");
+    EXPECT_EQ(ReadFile(m_work / "other.txt"), "before\r\n");
+    EXPECT_EQ(Leftovers(m_work), Names());
+  }
+  const Names noFlock = Strace("inject=flock:error=ENOLCK");
+  for (int pair = 0; pair < 20; ++pair) {
+    SCOPED_TRACE("pair " + std::to_string(pair));
+    ChildCommand other = Convert(m_work, noFlock);
+    other.argv[other.argv.size() - 2] = "second.txt";
+    Child a(Convert(m_work, noFlock));
+    Child b(other);
+    for (const ChildOutcome& outcome : {a.Wait(), b.Wait()}) {
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(outcome.errors, "");
+    }
+    const std::string now = ReadFile(m_work / "other.txt");
+    EXPECT_NE(std::find(outputs.begin(), outputs.end(), now), outputs.end()) << now.size();
+    if (HasFailure()) return;
+  }
+}
+
+// A mode the owner changes while the run writes its temporary file is the
+// one the file ends with when narrower, never a wider one.
+TEST_F(InPlace, ModeChangedDuringTheRun) {
+  if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
+  const struct {
+    mode_t before;
+    mode_t during;
+    mode_t after;
+  } cases[] = {{0644, 0600, 0600}, {0600, 0644, 0600}, {0664, 0640, 0640}};
+  WriteFile(m_work / "old.txt", ManyMembers("staff", 500));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.before) + " to " + std::to_string(c.during));
+    WriteFile(m_work / "new.txt", "before\r\n");
+    fs::permissions(m_work / "new.txt", fs::perms(c.before));
+    // The temporary file's flush waits half a second.
+    Child run(Convert(m_work, Strace("inject=fsync:delay_enter=500000:when=1")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    fs::permissions(m_work / "new.txt", fs::perms(c.during));
+    const ChildOutcome outcome = run.Wait();
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_EQ(ModeOf(m_work / "new.txt"), c.after);
+  }
+}
+
+// An old file rewritten while it is read is read again: the run converts
+// the version it read whole, never pieces of two.
+TEST_F(InPlace, OldFileRewrittenWhileRead) {
+  if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
+  // Longer than one read block, most of it comments.
+  std::string first;
+  while (first.size() < 100 * 1024) first += "# a comment line that the conversion drops\n";
+  first += ManyMembers("first", 100);
+  const std::string second = ManyMembers("second", 2000);
+  WriteFile(m_work / "old.txt", first);
+  const std::vector<int> reads = CallsOn(m_work, "read", "old.txt");
+  ASSERT_GT(reads.size(), 1u);
+  // The first block read, the run waits; meanwhile old.txt is rewritten.
+  Child run(Convert(m_work,
+                    Strace("inject=read:delay_exit=600000:when=" + std::to_string(reads.front()))));
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  {
+    std::ofstream out(m_work / "old.txt", std::ios::binary | std::ios::trunc);
+    out << second;
+  }
+  const ChildOutcome outcome = run.Wait();
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(ReadFile(m_work / "new.txt"), Converted(second));
+}
+
+// A failed flush of the folder after the rename (or, in place, after the
+// journal is removed) says what the file holds.
+TEST_F(InPlace, FolderFlushFailsAtTheEnd) {
+  if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
+  const std::string oldFile = ManyMembers("staff", 500);
+  WriteFile(m_work / "old.txt", oldFile);
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "renamed");
+    fs::remove(m_work / "other.txt");
+    WriteFile(m_work / "new.txt", "before\r\n");
+    if (inPlace) fs::create_hard_link(m_work / "new.txt", m_work / "other.txt");
+    const std::vector<int> flushes = CallsOn(m_work, "fsync", "fsync(");
+    ASSERT_FALSE(flushes.empty());
+    WriteFile(m_work / "new.txt", "before\r\n");
+    const ChildOutcome outcome = RunChild(
+        Convert(m_work, Strace("inject=fsync:error=EIO:when=" + std::to_string(flushes.back()))));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.errors, "Wrote new.txt, but can't flush its folder");
+    EXPECT_EQ(ReadFile(m_work / "new.txt"), Converted(oldFile));
+    EXPECT_EQ(Leftovers(m_work), Names());
+  }
+}
+
+// A journal not of the user's making, or cut short, restores nothing.
+TEST_F(InPlace, OnlyAWholeJournalOfOneselfRestores) {
+  const std::string oldFile = ManyMembers("staff", 500);
+  WriteFile(m_work / "old.txt", oldFile);
+  WriteFile(m_work / "new.txt", "before\r\n");
+  WriteFile(m_work / ".new.txt.aliasconv-journal", "aliasconv journal 1 1 2 420 9 0\nbefo");
+  const ChildOutcome outcome = RunChild(Convert(m_work));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(ReadFile(m_work / "new.txt"), Converted(oldFile));
+  EXPECT_EQ(Leftovers(m_work), Names());
+}
+
+}  // namespace
