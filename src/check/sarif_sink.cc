@@ -64,13 +64,15 @@ std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = 146959810393466
 json Rule(const FindingId& known) {
   const std::string id(known.id);
   const std::string explanation = RuleExplanation(known);
-  return {{"id", id},
-          {"shortDescription", {{"text", std::string(known.help)}}},
-          {"fullDescription", {{"text", explanation}}},
-          {"help",
-           {{"text", explanation + " See aliascheck(1), " + id + "."},
-            {"markdown", Markdown(explanation) + "\n\nSee `man aliascheck`, **" + id + "**."}}},
-          {"defaultConfiguration", {{"level", SeverityOf(known.finding) == Diagnostic::Kind::kError ? "error" : "warning"}}}};
+  return {
+      {"id", id},
+      {"shortDescription", {{"text", std::string(known.help)}}},
+      {"fullDescription", {{"text", explanation}}},
+      {"help",
+       {{"text", explanation + " See aliascheck(1), " + id + "."},
+        {"markdown", Markdown(explanation) + "\n\nSee `man aliascheck`, **" + id + "**."}}},
+      {"defaultConfiguration",
+       {{"level", SeverityOf(known.finding) == Diagnostic::Kind::kError ? "error" : "warning"}}}};
 }
 
 }  // namespace
