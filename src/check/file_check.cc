@@ -10,16 +10,22 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <variant>
 
-#include "check/alias_names.h"
-#include "check/code_page_hints.h"
 #include "check/diagnostic.h"
 #include "check/directives.h"
 #include "check/fix_check.h"
 #include "check/kept_lines.h"
-#include "check/member_findings.h"
-#include "check/quoted.h"
 #include "check/reading_recorder.h"
+#include "check/rules/alias_names.h"
+#include "check/rules/byte_rules.h"
+#include "check/rules/code_page_hints.h"
+#include "check/rules/definition_rules.h"
+#include "check/rules/directive_rule.h"
+#include "check/rules/joined_line.h"
+#include "check/rules/member_findings.h"
+#include "check/rules/message.h"
+#include "check/rules/token_rules.h"
 #include "check/told_places.h"
 #include "common/mbcs.h"
 #include "oldformat/format_bytes.h"
@@ -49,22 +55,6 @@ constexpr std::size_t kMostKeptBytes = 2 * kKeptBytes;
 
 using Normaliser = BasicTextNormaliser<RecordingObserver>;
 using Input = BasicTextModeInput<Normaliser>;
-
-std::string_view TrimmedEnd(std::string_view text) {
-  while (!text.empty() && oldformat::IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// Position of a lead byte that ends line with no second byte, or npos.
-std::size_t LoneLeadByteAtEnd(std::string_view line, const LeadByteSet& leads) {
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (leads.Contains(line[i])) {
-      if (i + 1 == line.size()) return i;
-      ++i;
-    }
-  }
-  return std::string_view::npos;
-}
 
 // Where in raw a line begins that surely begins a definition of its own
 // (its first byte after blanks is none that could join it to the one before
@@ -97,7 +87,6 @@ class Checker {
         m_hasLeads(!leads.IsEmpty()),
         m_settings(settings),
         m_wholeFileEvidence(std::move(wholeFileEvidence)),
-        m_recorder(m_lines),
         m_area(new char[kAreaSize]) {
     Restart();
   }
@@ -193,6 +182,8 @@ class Checker {
     if (!lines.empty() && lines.back() == kEndOfFile) lines.remove_suffix(1);
     m_lines.Add(lines, firstLine, m_recorder.CurrentLine(), m_recorder.TakeStoredLines());
     m_directives.Feed(lines, firstLine);
+    for (const Directives::BadWord& word : m_directives.TakeBadWords())
+      AddWarning(UnknownDirectiveRule(word));
     CheckZeroByte();
     if (m_stopped) return;
     Parse(false);
@@ -242,7 +233,7 @@ class Checker {
     m_stopText = m_base + m_parsed;
     m_stopped = true;
     m_stopLine = line;
-    m_stopNote = {line, Diagnostic::Kind::kNote, std::move(why)};
+    m_stopNote = Said(line, Finding::kOther, std::move(why));
   }
 
   // Parses the complete lines of the area: those that a later comma or colon
@@ -327,69 +318,34 @@ class Checker {
 
   void DefinitionError(Definition verdict, std::string_view line, std::size_t firstLine,
                        std::size_t lastLine, const CStringArray& tokens) {
-    const std::string_view source = m_lines.Line(firstLine);
-    std::string text = Quoted(TrimmedEnd(source));
-    if (m_lines.Cut(firstLine)) text += " (cut here)";
-    if (lastLine != firstLine)
-      text += " (the definition runs to line " + std::to_string(lastLine) + ")";
-    if (verdict == Definition::kNoColon) {
-      Diagnostic d{firstLine, Diagnostic::Kind::kError,
-                   "definition without ':': " + text + " reads as " +
-                       Quoted(line.substr(0, KeptLines::kLongest)),
-                   Finding::kMissingColon};
-      if (!source.empty() && (source[0] == ' ' || source[0] == '\t') &&
-          m_lastDefinition.second != 0) {
-        AdviseOnIndentedLine(firstLine, lastLine, source, d);
-      } else {
-        d.text += "; put ':' after the name";
-      }
-      m_pending.push_back(std::move(d));
-    } else if (tokens.empty()) {
-      Error(firstLine, Finding::kEmptyDefinition,
-            "definition without a name or member: " + text + "; remove it");
-    } else {
-      Error(firstLine, Finding::kNoMember,
-            "the name " + Quoted(tokens[0]) + " has no member: " + text +
-                "; add members after ':', or remove it");
+    const FailedDefinition definition{
+        verdict,   line,     m_lines.Line(firstLine), m_lines.Cut(firstLine),
+        firstLine, lastLine, tokens,                  m_lastDefinition.second};
+    JoinFixCheck fixWorks;
+    if (m_settings.checkFixes && m_lastDefinition.second != 0) {
+      fixWorks = [&](const Fix& fix) {
+        std::vector<std::string_view> lines;
+        return SourceLines(m_lastDefinition.first, lastLine, &lines) &&
+               FixWorks(lines, firstLine - m_lastDefinition.first, fix, Finding::kIndentedLine,
+                        m_leads);
+      };
     }
-  }
-
-  // An indented line that the line before did not lead on to (it ends in no
-  // comma or colon) most likely lists more members of the definition above.
-  void AdviseOnIndentedLine(std::size_t firstLine, std::size_t lastLine, std::string_view source,
-                            Diagnostic& d) {
-    const std::size_t defLast = m_lastDefinition.second;
-    d.finding = Finding::kIndentedLine;
-    d.text +=
-        "; an indented line goes on with the definition above only after a line that ends in "
-        "','; if it lists more members, end line " +
-        std::to_string(defLast) + " with ','";
-    std::vector<std::string_view> lines;
-    if (!m_settings.checkFixes || !SourceLines(m_lastDefinition.first, lastLine, &lines)) return;
-    const std::size_t indent = source.find_first_not_of(" \t");
-    Fix fix{indent, 0, ","};
-    if (FixWorks(lines, firstLine - m_lastDefinition.first, fix, Finding::kIndentedLine, m_leads)) {
-      d.text += ", or begin this line with ',' (" + Quoted(Applied(TrimmedEnd(source), fix)) + ")";
-      d.column = indent;
-      d.fix = std::move(fix);
-    }
+    m_pending.push_back(DefinitionRule(definition, fixWorks));
   }
 
   void CheckLoneLeadByte(std::string_view line, std::size_t start, const CStringArray& tokens) {
     if (!m_hasLeads) return;
     const std::size_t at = LoneLeadByteAtEnd(line, m_leads);
     if (at == std::string_view::npos) return;
-    const std::string byte = Hex(static_cast<unsigned char>(line[at]));
-    const bool kept =
-        !tokens.empty() && tokens[tokens.size() - 1].size() > 1 &&
-        line.substr(line.size() - tokens[tokens.size() - 1].size()) == tokens[tokens.size() - 1];
     const std::string_view last = tokens.empty() ? std::string_view() : tokens[tokens.size() - 1];
-    AddWarning({m_recorder.LineOf(start + at), Diagnostic::Kind::kWarning,
-                kept ? Quoted(last.substr(0, last.size() - 1)) + " ends in the lead byte " + byte +
-                           " with no second byte, and is written so; check the file's code page"
-                     : "the lead byte " + byte +
-                           " at the end of the definition has no second byte and is dropped; check "
-                           "the file's code page"});
+    const bool kept = last.size() > 1 && line.substr(line.size() - last.size()) == last;
+    const std::size_t n = m_recorder.LineOf(start + at);
+    // The byte ends its source line, or stands before what the line drops.
+    const std::string_view source = m_lines.Line(n);
+    std::size_t column = LoneLeadByteAtEnd(source, m_leads);
+    if (column == std::string_view::npos) column = source.rfind(line[at]);
+    if (column == std::string_view::npos) column = 0;
+    AddWarning(LoneLeadByteRule(n, column, line[at], last, kept));
   }
 
   void CheckEndOfFileMark() {
@@ -397,11 +353,7 @@ class Checker {
     if (at == std::string_view::npos || at + 1 == m_fileBytes) return;
     const std::size_t after = m_fileBytes - at - 1;
     // The reader saw every line feed before the mark.
-    AddWarning({m_recorder.CurrentLine(), Diagnostic::Kind::kWarning,
-                "Ctrl-Z (0x1A) ends the input here: the " + std::to_string(after) +
-                    (after == 1 ? " byte after it is ignored" : " bytes after it are ignored") +
-                    "; remove it to keep them",
-                Finding::kCtrlZ});
+    AddWarning(CtrlZRule(m_recorder.CurrentLine(), m_recorder.CurrentColumn(), after));
   }
 
   // Told once, the first time the area is emptied or at the end: the size is
@@ -413,13 +365,8 @@ class Checker {
     const std::size_t size = m_base + Stored();
     // Past where the check stopped, but the reason the conversion fails.
     if (m_stopped && line > m_stopLine) m_stopLine = line;
-    m_pending.push_back({line, Diagnostic::Kind::kError,
-                         "the text runs out of room here: it needs " +
-                             std::string(atEnd && !m_stopped ? "" : "more than ") +
-                             std::to_string(size) + " bytes once normalised, and only " +
-                             std::to_string(ReadingRecorder::kCapacity) +
-                             " fit (\"alias data buffer overflow\"); split the file or shorten it",
-                         Finding::kTextTooLong});
+    m_pending.push_back(
+        TextTooLongRule(line, size, !atEnd || m_stopped, ReadingRecorder::kCapacity));
   }
 
   // Only a line that a byte was stored from can hold such a pair: with no
@@ -449,14 +396,45 @@ class Checker {
 
   // The findings so far, the recorder's taken in.
   const std::vector<Diagnostic>& Pending() {
-    for (Diagnostic& d : m_recorder.Diagnostics()) {
-      if (d.finding == Finding::kSwallowedLine) {
-        m_told.AddSwallowedLine(d.line);
+    std::vector<Seen>& seen = m_recorder.Record().seen;
+    for (const Seen& one : seen) {
+      if (const auto* zero = std::get_if<ZeroByteSeen>(&one)) {
+        m_pending.push_back(ZeroByteRule(*zero));
+      } else if (const auto* carriageReturn = std::get_if<CarriageReturnSeen>(&one)) {
+        m_pending.push_back(CarriageReturnRule(*carriageReturn));
+      } else if (const auto* join = std::get_if<JoinSeen>(&one)) {
+        m_told.AddSwallowedLine(join->line);
+        m_pending.push_back(JoinedLineRule(*join));
       }
-      m_pending.push_back(std::move(d));
     }
-    m_recorder.Diagnostics().clear();
+    seen.clear();
     return m_pending;
+  }
+
+  // The findings about tokens on lines before `before`, whose lines are kept
+  // whole by now.
+  void JudgeTokens(std::size_t before) {
+    std::vector<TokenSeen>& tokens = m_recorder.Record().tokens;
+    std::size_t kept = 0;
+    for (TokenSeen& token : tokens) {
+      if (token.line >= before) {
+        if (&tokens[kept] != &token) tokens[kept] = std::move(token);
+        ++kept;
+        continue;
+      }
+      if (m_told.Covers(token.line, token.start, token.end, FindingOf(token.kind))) continue;
+      const LineFixCheck fixWorks = [&](const Fix& fix, Finding finding) {
+        if (!m_settings.checkFixes || !m_settings.warningTexts) return false;
+        const auto [first, last] = DefinitionAround(token.line);
+        std::vector<std::string_view> lines;
+        return first != 0 && SourceLines(first, last, &lines) &&
+               FixWorks(lines, token.line - first, fix, finding, m_leads);
+      };
+      if (std::optional<Diagnostic> d = TokenRule(token, m_lines.Line(token.line), fixWorks)) {
+        m_pending.push_back(std::move(*d));
+      }
+    }
+    tokens.resize(kept);
   }
 
   void SortPending() {
@@ -468,19 +446,8 @@ class Checker {
   // in the order of lines, and forgets those lines.
   void Tell(std::size_t before) {
     CheckCodePages(before);
-    ReadingRecorder::QuoteContext context;
-    context.toldOf = [&](std::size_t line, std::size_t first, std::size_t last, Finding finding) {
-      return m_told.Covers(line, first, last, finding);
-    };
-    context.fixWorks = [&](std::size_t line, const Fix& fix, Finding finding) {
-      if (!m_settings.checkFixes || !m_settings.warningTexts) return false;
-      const auto [first, last] = DefinitionAround(line);
-      std::vector<std::string_view> lines;
-      return first != 0 && SourceLines(first, last, &lines) &&
-             FixWorks(lines, line - first, fix, finding, m_leads);
-    };
-    m_recorder.QuoteLines(before, context);
     Pending();
+    JudgeTokens(before);
     SortPending();
     std::size_t told = 0;
     for (; told < m_pending.size() && m_pending[told].line < before; ++told) {
@@ -534,10 +501,6 @@ class Checker {
   // Kept even when only counted: a directive may yet turn it off.
   void AddWarning(Diagnostic d) { m_pending.push_back(std::move(d)); }
 
-  void Error(std::size_t line, Finding finding, std::string text) {
-    m_pending.push_back({line, Diagnostic::Kind::kError, std::move(text), finding});
-  }
-
   const LeadByteSet& m_leads;
   const bool m_hasLeads;
   const CheckSettings& m_settings;
@@ -558,7 +521,7 @@ class Checker {
   std::pair<std::size_t, std::size_t> m_lastDefinition{0, 0};
   std::deque<std::pair<std::size_t, std::size_t>>
       m_spans;  // lines of the definitions parsed, not yet told
-  Diagnostic m_stopNote{0, Diagnostic::Kind::kNote, {}};
+  Diagnostic m_stopNote = Said(0, Finding::kOther, {});
   AliasNames m_names;
   std::size_t m_fileBytes = 0;
   std::size_t m_endOfFileMark = std::string_view::npos;
@@ -573,8 +536,7 @@ class Checker {
 
 FileCheck WholeFileError(std::string text) {
   FileCheck check;
-  check.diagnostics.push_back(
-      {0, Diagnostic::Kind::kError, std::move(text), Finding::kUnreadableFile});
+  check.diagnostics.push_back(Said(0, Finding::kUnreadableFile, std::move(text)));
   check.errors = 1;
   return check;
 }

@@ -59,6 +59,10 @@ const std::vector<FindingId>& FindingIds() {
        "Read with no code page, a byte pair of a two-byte code page escapes, comments or "
        "separates; check "
        "with -c."},
+      // TEMPORARY until the list of findings takes this row: unknown-directive.
+      {Finding::kBadDirective, "unknown-directive",
+       "A '# aliascheck:' comment names an unknown keyword or ID and turns nothing off; spell it "
+       "as the manual page lists it."},
   };
   return kIds;
 }

@@ -83,12 +83,6 @@ std::pair<std::string, std::string> SourceAndCaret(std::string_view line, std::s
 
 }  // namespace
 
-std::string WithoutFix(const Diagnostic& d) {
-  if (!d.fix) return d.text;
-  const std::size_t at = d.text.find("; write " + Quoted(d.fix->text));
-  return at == std::string::npos ? d.text : d.text.substr(0, at);
-}
-
 // Where separator first stands in text outside the file's text it quotes,
 // or npos. Quotes open after a blank or parenthesis and close before a blank
 // or punctuation.
@@ -110,10 +104,10 @@ std::size_t OwnSeparator(std::string_view text, std::string_view separator) {
 }
 
 std::pair<std::string, std::string> HeadlineAndAdvice(const Diagnostic& d) {
-  const std::string text = WithoutFix(d);
-  const std::size_t at = OwnSeparator(text, "; ");
-  if (at == std::string_view::npos) return {text, {}};
-  return {text.substr(0, at), text.substr(at + 2)};
+  if (d.headline.empty()) return {d.text, {}};
+  std::string advice;
+  for (const std::string& piece : d.advice) advice += (advice.empty() ? "" : "; ") + piece;
+  return {d.headline, advice};
 }
 
 std::string TextReport::Colored(const char* sgr, const std::string& text) const {

@@ -43,7 +43,7 @@ class TextReport {
   std::map<Finding, std::size_t> m_seen;
 };
 
-/// d's text split where its advice begins (at the first "; " of its own):
-/// the first line shows what was found, a note what to do; a fix told in a
-/// note of its own is not repeated.
+/// d's headline, and its advice as one note (pieces joined by "; "): the
+/// first line shows what was found, a note what to do; the fix, told in a
+/// note of its own, is in neither.
 std::pair<std::string, std::string> HeadlineAndAdvice(const Diagnostic& d);

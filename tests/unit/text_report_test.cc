@@ -7,12 +7,13 @@
 
 #include "check/finding_ids.h"
 #include "check/quoted.h"
+#include "check/rules/message.h"
 
 namespace {
 
 TEST(FindingIds, EveryKindHasOneIdOfItsOwn) {
   std::set<std::string_view> ids;
-  for (int k = static_cast<int>(Finding::kOther) + 1; k <= static_cast<int>(Finding::kCodePagePair); ++k) {
+  for (int k = static_cast<int>(Finding::kOther) + 1; k <= static_cast<int>(Finding::kBadDirective); ++k) {
     const std::string_view id = IdOf(static_cast<Finding>(k));
     EXPECT_FALSE(id.empty()) << "kind " << k;
     EXPECT_TRUE(ids.insert(id).second) << id;
@@ -47,12 +48,13 @@ struct ReportRow {
 };
 
 TEST(TextReport, FindingsInGccForm) {
-  Diagnostic blanks{4, Diagnostic::Kind::kWarning,
-                    "blanks dropped inside 'ann bob': it converts as 'annbob'; write 'ann\\ bob' to keep them",
-                    Finding::kDroppedBlanks, 7, Fix{7, 7, "ann\\ bob"}};
+  // Headline and advice are fields: the report shows them as they are.
+  Diagnostic blanks = Said(4, Finding::kDroppedBlanks, "blanks dropped inside 'ann bob': it converts as 'annbob'");
+  Offer(blanks, Fix{7, 7, "ann\\ bob"}, "write 'ann\\ bob' to keep them");
+  blanks.column = 7;
   blanks.source = "staff: ann bob, carol";
-  Diagnostic tabbed{2, Diagnostic::Kind::kError, "definition without ':': 'x'; put ':' after the name",
-                    Finding::kMissingColon, 1};
+  Diagnostic tabbed = Said(2, Finding::kMissingColon, "definition without ':': 'x'", {"put ':' after the name"});
+  tabbed.column = 1;
   tabbed.source = "\tx\x7F";
   tabbed.length = 1;
   Diagnostic again{7, Diagnostic::Kind::kWarning, "the alias 'staff' is defined again", Finding::kDuplicateName, 0,

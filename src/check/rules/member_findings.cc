@@ -1,8 +1,10 @@
-#include "check/member_findings.h"
+#include "check/rules/member_findings.h"
 
 #include <string>
+#include <utility>
 
 #include "check/quoted.h"
+#include "check/rules/message.h"
 #include "check/written_members.h"
 
 namespace {
@@ -147,19 +149,18 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine,
     if (skipLine(line)) continue;
     const std::vector<std::string> pieces = ConvertedPieces(member.text, leads);
     const std::string written = Quoted(member.text);
-    Diagnostic d{line, Diagnostic::Kind::kWarning, {}, Finding::kCutMember, member.column,
-                 {},   member.text.size()};
+    Diagnostic d;
     if (const std::string_view file = IncludedFile(member.text); !file.empty()) {
-      d.finding = Finding::kIncludeTarget;
-      d.text = written + " includes the file " + Quoted(file) +
-               ": the old format has no include, so " + Becomes(pieces) +
-               "; copy the addresses of " + Quoted(file) +
-               " into this definition, or add the include to the new file by hand";
+      d = Said(line, Finding::kIncludeTarget,
+               written + " includes the file " + Quoted(file) +
+                   ": the old format has no include, so " + Becomes(pieces),
+               {"copy the addresses of " + Quoted(file) +
+                " into this definition, or add the include to the new file by hand"});
     } else if (const std::string_view target = SpecialTarget(member.text); !target.empty()) {
-      d.finding = Finding::kSpecialTarget;
-      d.text = Quoted(target) + " has no meaning in the old format: " + written + " " +
-               Becomes(pieces).substr(3) +
-               ", delivered as addresses; remove it, or add it to the new file by hand";
+      d = Said(line, Finding::kSpecialTarget,
+               Quoted(target) + " has no meaning in the old format: " + written + " " +
+                   Becomes(pieces).substr(3) + ", delivered as addresses",
+               {"remove it, or add it to the new file by hand"});
     } else if (pieces.size() >= 2) {
       Cutters cutters = CuttersOf(member.text, leads);
       if (cutters.escaped && !cutters.inside && !cutters.colonOutside) continue;  // told already
@@ -167,46 +168,53 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine,
       const bool meantWhole =
           member.text.front() == '|' || member.text.find("://") != std::string_view::npos;
       if (!cutters.inside && !meantWhole) {
-        d.finding = Finding::kSecondColon;
-        d.text = "a second ':' on the line separates like ',': the member " + written + " " +
-                 Becomes(pieces).substr(3) + "; if they are " + std::to_string(pieces.size()) +
-                 " members, write ',' to say so; the old format cannot hold ':' inside a member";
+        d = Said(line, Finding::kSecondColon,
+                 "a second ':' on the line separates like ',': the member " + written + " " +
+                     Becomes(pieces).substr(3),
+                 {"if they are " + std::to_string(pieces.size()) +
+                      " members, write ',' to say so",
+                  "the old format cannot hold ':' inside a member"});
       } else {
         if (!cutters.inside) cutters.colonInside = true;
-        d.text = "the member " + written + " is cut: " + Becomes(pieces) + "; " +
-                 CannotHold(cutters) +
-                 (member.text.find('|') != std::string_view::npos
-                      ? ": call a wrapper script whose path and arguments hold neither"
-                      : ": write it without them") +
-                 ", or add the member to the new file by hand";
+        d = Said(line, Finding::kCutMember, "the member " + written + " is cut: " + Becomes(pieces),
+                 {CannotHold(cutters) +
+                  (member.text.find('|') != std::string_view::npos
+                       ? ": call a wrapper script whose path and arguments hold neither"
+                       : ": write it without them") +
+                  ", or add the member to the new file by hand"});
       }
     } else if (pieces.size() == 1 && QuoteCount(pieces[0], leads) % 2 == 1 && member.quoted) {
-      d.finding = Finding::kUnclosedQuote;
-      d.text = "the double quote in " + written +
-               " is never closed in what it becomes: " + Becomes(pieces);
+      std::vector<std::string> advice;
       if (member.text.find('#') != std::string_view::npos) {
-        d.text += "; '#' after a blank starts a comment, even inside double quotes";
+        advice.emplace_back("'#' after a blank starts a comment, even inside double quotes");
       }
       Fix fix{member.column, member.text.size(), KeptWhole(member.text)};
-      if (fixWorks && fixWorks(member.line, fix, Finding::kUnclosedQuote)) {
-        d.text += "; write " + Quoted(fix.text) + " to keep it whole";
-        d.fix = std::move(fix);
-      } else {
-        d.text += "; the old format cannot write it: add the member to the new file by hand";
+      const bool works = fixWorks && fixWorks(member.line, fix, Finding::kUnclosedQuote);
+      if (!works) {
+        advice.emplace_back("the old format cannot write it: add the member to the new file by hand");
+      }
+      d = Said(line, Finding::kUnclosedQuote,
+               "the double quote in " + written +
+                   " is never closed in what it becomes: " + Becomes(pieces),
+               std::move(advice));
+      if (works) {
+        const std::string words = "write " + Quoted(fix.text) + " to keep it whole";
+        Offer(d, std::move(fix), words);
       }
     } else if (pieces.size() == 1 && EqualFolded(pieces[0], name)) {
-      d.finding = Finding::kSelfMember;
-      d.text = "the member " + written + " converts as " + Quoted(pieces[0]) +
-               ", the alias's own name: the alias lists itself";
-      d.text +=
-          member.text.front() == '\\'
-              ? "; the old format has no way to say 'deliver here, do not expand again' (the "
-                "backslash only keeps the next byte): name the mailbox by its full address, or "
-                "remove the member"
-              : "; remove the member, or name the mailbox by its full address";
+      d = Said(line, Finding::kSelfMember,
+               "the member " + written + " converts as " + Quoted(pieces[0]) +
+                   ", the alias's own name: the alias lists itself",
+               {member.text.front() == '\\'
+                    ? "the old format has no way to say 'deliver here, do not expand again' (the "
+                      "backslash only keeps the next byte): name the mailbox by its full address, "
+                      "or remove the member"
+                    : "remove the member, or name the mailbox by its full address"});
     } else {
       continue;
     }
+    d.column = member.column;
+    d.length = member.text.size();
     told->push_back({line, member.column, member.column + member.text.size() - 1});
     findings.push_back(std::move(d));
   }

@@ -1,0 +1,18 @@
+// How a rule words its finding: headline and advice are fields, and the whole
+// message that machine formats carry is made from them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/diagnostic.h"
+
+/// A finding of its kind on line, its severity that of the kind (a note for
+/// kOther), worded as headline and advice.
+Diagnostic Said(std::size_t line, Finding finding, std::string headline,
+                std::vector<std::string> advice = {});
+
+/// Offers fix on d; fixWords (how the whole message says it) ends the message.
+void Offer(Diagnostic& d, Fix fix, std::string_view fixWords);
