@@ -65,7 +65,7 @@ struct Diagnostic {
   std::optional<Fix> fix = std::nullopt;  // set only when it was checked to work
   std::size_t length = 0;                 // bytes of what it names, 0 when unknown
   std::vector<RelatedPlace> related = {};
-  std::string source = {};  // the line as kept for quoting, when told
+  std::string source = {};               // the line as kept for quoting, when told
   std::string headline = {};             // what was found, without the ID
   std::vector<std::string> advice = {};  // what to do, a line each; the fix not repeated
 };

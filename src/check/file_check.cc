@@ -319,8 +319,8 @@ class Checker {
   void DefinitionError(Definition verdict, std::string_view line, std::size_t firstLine,
                        std::size_t lastLine, const CStringArray& tokens) {
     const FailedDefinition definition{
-        verdict,   line,     m_lines.Line(firstLine), m_lines.Cut(firstLine),
-        firstLine, lastLine, tokens,                  m_lastDefinition.second};
+        verdict,  line,   m_lines.Line(firstLine), m_lines.Cut(firstLine), firstLine,
+        lastLine, tokens, m_lastDefinition.second};
     JoinFixCheck fixWorks;
     if (m_settings.checkFixes && m_lastDefinition.second != 0) {
       fixWorks = [&](const Fix& fix) {

@@ -186,4 +186,3 @@ void ReadingRecorder::EndToken() {
   m_blankAfterTokenByte = false;
   m_blanksDropped = false;
 }
-

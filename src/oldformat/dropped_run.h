@@ -33,4 +33,3 @@ using DroppedRunFinder = DroppedRun (*)(const char* bytes, std::size_t size, Run
 
 /// The finder of a path this build has.
 DroppedRunFinder FinderFor(ScanPath path);
-

@@ -122,10 +122,57 @@ TEST(FileCheck, Table) {
       const Expected& e = c.diagnostics[i];
       EXPECT_EQ(d.line, e.line) << c.what << ": " << d.text;
       EXPECT_EQ(d.kind, e.kind) << c.what << ": " << d.text;
+      // Every error and warning has its ID; every finding its headline.
+      EXPECT_EQ(d.finding == Finding::kOther, d.kind == kNote) << c.what << ": " << d.text;
+      EXPECT_FALSE(d.headline.empty()) << c.what << ": " << d.text;
       for (const std::string& word : e.words) {
         EXPECT_NE(d.text.find(word), std::string::npos) << c.what << ": no " << word << " in " << d.text;
       }
     }
+  }
+}
+
+// The column of a finding about one byte is that byte's, counted in bytes
+// from 0 whatever stands before it on the line.
+struct PositionCase {
+  const char* what;
+  unsigned codePage;
+  std::string oldFile;
+  Finding finding;
+  std::size_t line;
+  std::size_t column;
+  std::size_t length;
+};
+
+TEST(FileCheck, FindingsNameTheirBytes) {
+  const PositionCase cases[] = {
+      {"Ctrl-Z after a member", 0, "z: a\x1A junk", Finding::kCtrlZ, 1, 4, 1},
+      {"Ctrl-Z at the start of a line", 0, "a: b\n\x1A" "c: d\n", Finding::kCtrlZ, 2, 0, 1},
+      {"carriage return", 0, "a: b\rc\n", Finding::kCarriageReturn, 1, 4, 1},
+      {"carriage return after a tab", 0, "a: \t b\rc\n", Finding::kCarriageReturn, 1, 6, 1},
+      {"carriage return after UTF-8", 0, "caf\xC3\xA9: a\rb\n", Finding::kCarriageReturn, 1, 8, 1},
+      {"carriage return after a two-byte character", 932, "\x95\x5C:\tx\ry\n", Finding::kCarriageReturn, 1,
+       5, 1},
+      {"zero byte", 0, "a: b\nc: d\0e\n"s, Finding::kZeroByte, 2, 4, 1},
+      {"lone lead byte kept", 932, "a: b\x95\n", Finding::kLoneLeadByte, 1, 4, 1},
+      {"lone lead byte dropped", 932, "a: b,\x95\n", Finding::kLoneLeadByte, 1, 5, 1},
+      {"lone lead byte on a line of its own", 932, "staff: ann\nops: \x81", Finding::kLoneLeadByte, 2, 5, 1},
+      {"misspelt keyword", 0, "# aliascheck: disabel=blanks-dropped\na: b\n", Finding::kBadDirective, 1, 14,
+       22},
+      {"unknown ID", 0, "# aliascheck: disable=blanks-dropped,nope\na: b\n", Finding::kBadDirective, 1, 37,
+       4},
+  };
+  for (const PositionCase& c : cases) {
+    const FileCheck check = CheckOldBytes(c.oldFile, CodePageLeadBytes(c.codePage));
+    bool found = false;
+    for (const Diagnostic& d : check.diagnostics) {
+      if (d.finding != c.finding) continue;
+      found = true;
+      EXPECT_EQ(d.line, c.line) << c.what;
+      EXPECT_EQ(d.column, c.column) << c.what;
+      EXPECT_EQ(d.length, c.length) << c.what;
+    }
+    EXPECT_TRUE(found) << c.what;
   }
 }
 

@@ -29,13 +29,13 @@ std::optional<Diagnostic> AliasNames::Add(std::string_view name, std::size_t lin
   const auto [folded, isNewFolded] =
       m_folded.emplace(Folded(name), std::make_pair(std::string(name), line));
   if (isNewFolded) return std::nullopt;
-  Diagnostic d = Said(line, Finding::kCaseTwin,
-                      "the alias " + Quoted(name) + " differs from " +
-                          Quoted(folded->second.first) + " (line " +
-                          std::to_string(folded->second.second) +
-                          ") only in case: mail systems fold case, so both are one address, but "
-                          "the new file keeps both",
-                      {"merge them into one definition"});
+  Diagnostic d =
+      Said(line, Finding::kCaseTwin,
+           "the alias " + Quoted(name) + " differs from " + Quoted(folded->second.first) +
+               " (line " + std::to_string(folded->second.second) +
+               ") only in case: mail systems fold case, so both are one address, but "
+               "the new file keeps both",
+           {"merge them into one definition"});
   d.length = name.size();
   d.related = {{folded->second.second, 0, Quoted(folded->second.first) + " defined here"}};
   return d;

@@ -86,14 +86,14 @@ std::optional<Diagnostic> CodePageFinding(std::string_view line, std::size_t n,
     names += std::to_string(pair.codePage);
     secondBytes->push_back(pair.at + 1);
   }
-  Diagnostic d = Said(n, Finding::kCodePagePair,
-                      "read with no code page, the bytes " +
-                          Hex(static_cast<unsigned char>(line[at])) + ' ' +
-                          Hex(static_cast<unsigned char>(line[at + 1])) +
-                          " are two characters: the second separates, escapes or starts a comment",
-                      {"in code page" + std::string(pairs.size() == 1 ? " " : "s ") + names +
-                       " they are one: if the file is in one of those, check it with -c " +
-                       std::to_string(pairs.front().codePage) + " and convert it under that locale"});
+  Diagnostic d =
+      Said(n, Finding::kCodePagePair,
+           "read with no code page, the bytes " + Hex(static_cast<unsigned char>(line[at])) + ' ' +
+               Hex(static_cast<unsigned char>(line[at + 1])) +
+               " are two characters: the second separates, escapes or starts a comment",
+           {"in code page" + std::string(pairs.size() == 1 ? " " : "s ") + names +
+            " they are one: if the file is in one of those, check it with -c " +
+            std::to_string(pairs.front().codePage) + " and convert it under that locale"});
   d.column = at;
   d.length = 2;
   return d;

@@ -21,8 +21,8 @@ std::string_view TrimmedEnd(std::string_view text) {
 // comma or colon) most likely lists more members of the definition above.
 Diagnostic IndentedLine(const FailedDefinition& definition, const std::string& headline,
                         const JoinFixCheck& fixWorks) {
-  std::string endWithComma = "if it lists more members, end line " +
-                             std::to_string(definition.previousEnd) + " with ','";
+  std::string endWithComma =
+      "if it lists more members, end line " + std::to_string(definition.previousEnd) + " with ','";
   const std::size_t indent = definition.source.find_first_not_of(" \t");
   Fix fix{indent, 0, ","};
   const bool works = fixWorks && fixWorks(fix);

@@ -171,8 +171,7 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine,
         d = Said(line, Finding::kSecondColon,
                  "a second ':' on the line separates like ',': the member " + written + " " +
                      Becomes(pieces).substr(3),
-                 {"if they are " + std::to_string(pieces.size()) +
-                      " members, write ',' to say so",
+                 {"if they are " + std::to_string(pieces.size()) + " members, write ',' to say so",
                   "the old format cannot hold ':' inside a member"});
       } else {
         if (!cutters.inside) cutters.colonInside = true;
@@ -191,7 +190,8 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine,
       Fix fix{member.column, member.text.size(), KeptWhole(member.text)};
       const bool works = fixWorks && fixWorks(member.line, fix, Finding::kUnclosedQuote);
       if (!works) {
-        advice.emplace_back("the old format cannot write it: add the member to the new file by hand");
+        advice.emplace_back(
+            "the old format cannot write it: add the member to the new file by hand");
       }
       d = Said(line, Finding::kUnclosedQuote,
                "the double quote in " + written +

@@ -7,8 +7,8 @@
 Diagnostic Said(std::size_t line, Finding finding, std::string headline,
                 std::vector<std::string> advice) {
   const Diagnostic::Kind kind = finding == Finding::kOther ? Diagnostic::Kind::kNote
-                                : IsErrorKind(finding)    ? Diagnostic::Kind::kError
-                                                          : Diagnostic::Kind::kWarning;
+                                : IsErrorKind(finding)     ? Diagnostic::Kind::kError
+                                                           : Diagnostic::Kind::kWarning;
   std::string text = headline;
   for (const std::string& piece : advice) text += "; " + piece;
   Diagnostic d{line, kind, std::move(text), finding};
