@@ -260,7 +260,7 @@ class Checker {
     m_spans.emplace_back(firstLine, lastLine);
     m_directives.Definition(firstLine, lastLine);
     if (verdict == Definition::kAlias) {
-      AddAlias(firstLine, m_base + start, line, tokens);
+      AddAlias(firstLine, lastLine, m_base + start, line, tokens);
       CheckMembers(firstLine, lastLine, tokens[0]);
       m_lastDefinition = {firstLine, lastLine};
     } else if (line.find('\0') == std::string_view::npos) {  // else told already
@@ -298,7 +298,7 @@ class Checker {
     }
   }
 
-  void AddAlias(std::size_t line, std::size_t at, std::string_view text,
+  void AddAlias(std::size_t line, std::size_t lastLine, std::size_t at, std::string_view text,
                 const CStringArray& tokens) {
     ++m_result.aliasCount;
     m_result.memberCount += tokens.size() - 1;
@@ -306,7 +306,7 @@ class Checker {
     // Only what the converter would write is compared: the names past its
     // capacity would cost memory without end.
     if (at < ReadingRecorder::kCapacity) {
-      if (std::optional<Diagnostic> again = m_names.Add(name, line)) {
+      if (std::optional<Diagnostic> again = m_names.Add(name, line, lastLine, text)) {
         AddWarning(std::move(*again));
       }
     }

@@ -103,11 +103,9 @@ std::size_t OwnSeparator(std::string_view text, std::string_view separator) {
   return std::string_view::npos;
 }
 
-std::pair<std::string, std::string> HeadlineAndAdvice(const Diagnostic& d) {
+std::pair<std::string, std::vector<std::string>> HeadlineAndAdvice(const Diagnostic& d) {
   if (d.headline.empty()) return {d.text, {}};
-  std::string advice;
-  for (const std::string& piece : d.advice) advice += (advice.empty() ? "" : "; ") + piece;
-  return {d.headline, advice};
+  return {d.headline, d.advice};
 }
 
 std::string TextReport::Colored(const char* sgr, const std::string& text) const {
@@ -169,8 +167,8 @@ std::string TextReport::Lines(const Diagnostic& d) {
     out += Place(d.line, d.column) + ' ' + Colored(kNoteColor, "note:") + ' ' + Printable(detail) +
            '\n';
   }
-  if (!advice.empty()) {
-    out += Place(d.line, d.column) + ' ' + Colored(kNoteColor, "note:") + ' ' + Printable(advice) +
+  for (const std::string& piece : advice) {
+    out += Place(d.line, d.column) + ' ' + Colored(kNoteColor, "note:") + ' ' + Printable(piece) +
            '\n';
   }
   for (const RelatedPlace& place : d.related) {

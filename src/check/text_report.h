@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "check/diagnostic.h"
 
@@ -43,7 +44,7 @@ class TextReport {
   std::map<Finding, std::size_t> m_seen;
 };
 
-/// d's headline, and its advice as one note (pieces joined by "; "): the
-/// first line shows what was found, a note what to do; the fix, told in a
-/// note of its own, is in neither.
-std::pair<std::string, std::string> HeadlineAndAdvice(const Diagnostic& d);
+/// d's headline and its advice, a note each: the first line shows what was
+/// found, the notes what to do; the fix, told in a note of its own, is in
+/// neither.
+std::pair<std::string, std::vector<std::string>> HeadlineAndAdvice(const Diagnostic& d);

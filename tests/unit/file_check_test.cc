@@ -79,9 +79,19 @@ const CheckCase kCases[] = {
     {"a member cut inside double quotes", 0, "rt: \"|mailgate --url https://x\", b\n",
      {{1, kWarning, {"is cut", "'\"|mailgate--urlhttps' and '//x\"'", "wrapper script"}}}},
     {"a comma inside double quotes", 0, "n: \"Lee, Ann\" <ann@x>\n", {{1, kWarning, {"is cut", "','"}}}},
-    {"an include", 0, "a: :include:/etc/x\n", {{1, kWarning, {"includes", "'/etc/x'", "'include'"}}}},
+    {"an include", 0, "a: :include:/etc/x\n", {{1, kWarning, {"no include", "'/etc/x'", "'include'"}}}},
+    {"an include on a line read into the definition above", 0, "staff: ann,\nlist: :include:/x\n",
+     {{2, kWarning, {"goes on with 'staff'"}}, {2, kWarning, {"no include", "'/x'"}}}},
+    {"a virtual map", 0, "@example.com user\n", {{1, kError, {"without ':'", "virtual map"}}}},
+    {"a definition repeated as it was", 0, "a: b\nc: d\na:  b\n",
+     {{3, kWarning, {"'a'", "identical to line 1: delete this line"}}}},
+    {"a comment that takes the rest of the line", 0, "b: ann bob, room#2, x y#z\n",
+     {{1, kWarning, {"'ann bob'"}}, {1, kWarning, {"'room#2'", "'#2, x y#z'"}}}},
+    {"a misspelt directive", 0, "# aliascheck: disabel=blanks-dropped\na: b c\n",
+     {{1, kWarning, {"unknown keyword 'disabel=blanks-dropped'"}}, {2, kWarning, {"'b c'"}}}},
     {"a special target", 0, "a: :fail: gone\n", {{1, kWarning, {"':fail:'", "'fail' and 'gone'"}}}},
-    {"a member naming its alias", 0, "m: m@h, \\m\n", {{1, kWarning, {"'\\m'", "own name"}}}},
+    {"a member naming its alias", 0, "m: m@h, \\m\n", {{1, kWarning, {"'\\m'", "own name", "local mailbox"}}}},
+    {"the vacation idiom", 0, "jb: \"|/usr/bin/vacation\\ jb\", jb\n", {{1, kWarning, {"'jb'", "own name", "keeps a copy"}}}},
     {"a second colon", 0, "t:y:t\n", {{1, kWarning, {"second ':'", "'y:t'", "'y' and 't'"}}}},
     {"a colon in an unquoted pipe", 0, "p: |/bin/x --url=http://h\n",
      {{1, kWarning, {"is cut", "'|/bin/x--url=http' and '//h'", "wrapper script"}}}},
@@ -125,6 +135,16 @@ TEST(FileCheck, Table) {
       // Every error and warning has its ID; every finding its headline.
       EXPECT_EQ(d.finding == Finding::kOther, d.kind == kNote) << c.what << ": " << d.text;
       EXPECT_FALSE(d.headline.empty()) << c.what << ": " << d.text;
+      // Removing a self-reference stops the local copy; nothing documents
+      // adding an include or keyword to the new file by hand.
+      for (const std::string& advice : d.advice) {
+        if (d.finding == Finding::kSelfMember) {
+          EXPECT_EQ(advice.find("remove"), std::string::npos) << advice;
+        }
+        if (d.finding == Finding::kIncludeTarget || d.finding == Finding::kSpecialTarget) {
+          EXPECT_EQ(advice.find("by hand"), std::string::npos) << advice;
+        }
+      }
       for (const std::string& word : e.words) {
         EXPECT_NE(d.text.find(word), std::string::npos) << c.what << ": no " << word << " in " << d.text;
       }

@@ -74,6 +74,10 @@ TEST(TextReport, FindingsInGccForm) {
       {"no source", tabbed, {false, false, false},
        "f:2:2: error: definition without ':': 'x' [missing-colon]\n"
        "f:2:2: note: put ':' after the name\n"},
+      {"advice a note each", Said(3, Finding::kSecondColon, "a second ':'", {"write ','", "or not"}), {false, false, false},
+       "f:3:1: warning: a second ':' [second-colon]\n"
+       "f:3:1: note: write ','\n"
+       "f:3:1: note: or not\n"},
       {"related place", again, {false, false, false},
        "f:7:1: warning: the alias 'staff' is defined again [duplicate-name]\n"
        "f:6:1: note: first defined here\n"},

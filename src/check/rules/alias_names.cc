@@ -15,15 +15,26 @@ std::string Folded(std::string_view name) {
 
 }  // namespace
 
-std::optional<Diagnostic> AliasNames::Add(std::string_view name, std::size_t line) {
-  const auto [first, isNew] = m_firstLines.emplace(std::string(name), line);
+std::optional<Diagnostic> AliasNames::Add(std::string_view name, std::size_t line,
+                                          std::size_t lastLine, std::string_view definition) {
+  const auto [first, isNew] =
+      m_firstLines.emplace(std::string(name), std::make_pair(line, std::string(definition)));
   if (!isNew) {
+    const std::size_t firstLine = first->second.first;
+    const std::string where = std::to_string(firstLine);
+    std::string advice = "merge them into one definition";
+    if (first->second.second == definition) {
+      advice =
+          "identical to line " + where + ": delete " +
+          (lastLine == line ? std::string("this line")
+                            : "lines " + std::to_string(line) + " to " + std::to_string(lastLine));
+    }
     Diagnostic d = Said(line, Finding::kDuplicateName,
-                        "the alias " + Quoted(name) + " is defined again (first on line " +
-                            std::to_string(first->second) + "): the new file holds both",
-                        {"merge them into one definition"});
+                        "the alias " + Quoted(name) + " is defined again (first on line " + where +
+                            "): the new file holds both",
+                        {std::move(advice)});
     d.length = name.size();
-    d.related = {{first->second, 0, "first defined here"}};
+    d.related = {{firstLine, 0, "first defined here"}};
     return d;
   }
   const auto [folded, isNewFolded] =

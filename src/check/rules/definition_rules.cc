@@ -41,6 +41,19 @@ Diagnostic IndentedLine(const FailedDefinition& definition, const std::string& h
   return d;
 }
 
+// A line of a virtual map ("@example.com user", "ann@example.com ann"): a
+// key with '@' in it, blanks, and more after them.
+bool LooksLikeVirtualMap(std::string_view source) {
+  const std::size_t start = source.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return false;
+  const std::size_t keyEnd = source.find_first_of(" \t", start);
+  if (keyEnd == std::string_view::npos) return false;
+  const std::string_view key = source.substr(start, keyEnd - start);
+  const std::size_t value = source.find_first_not_of(" \t", keyEnd);
+  return key.find('@') != std::string_view::npos && value != std::string_view::npos &&
+         source[value] != '#';
+}
+
 }  // namespace
 
 Diagnostic DefinitionRule(const FailedDefinition& definition, const JoinFixCheck& fixWorks) {
@@ -55,6 +68,11 @@ Diagnostic DefinitionRule(const FailedDefinition& definition, const JoinFixCheck
     const std::string_view source = definition.source;
     if (!source.empty() && oldformat::IsBlank(source[0]) && definition.previousEnd != 0) {
       return IndentedLine(definition, headline, fixWorks);
+    }
+    if (LooksLikeVirtualMap(source)) {
+      return Said(line, Finding::kMissingColon, headline,
+                  {"a key with '@' and an address after it is a line of a virtual map: the file "
+                   "looks like a virtual map, not an alias file"});
     }
     return Said(line, Finding::kMissingColon, headline, {"put ':' after the name"});
   }

@@ -39,6 +39,14 @@ std::string_view IncludedFile(std::string_view text) {
   return {};
 }
 
+// The keyword of an include, blanks after it left out.
+std::string_view IncludeKeyword(std::string_view text, std::string_view file) {
+  std::string_view keyword = text.substr(0, static_cast<std::size_t>(file.data() - text.data()));
+  while (!keyword.empty() && (keyword.back() == ' ' || keyword.back() == '\t'))
+    keyword.remove_suffix(1);
+  return keyword;
+}
+
 std::string_view SpecialTarget(std::string_view text) {
   for (const std::string_view keyword : kSpecialTargets) {
     if (StartsFolded(text, keyword)) return text.substr(0, keyword.size());
@@ -55,6 +63,44 @@ std::string Listed(const std::vector<std::string>& pieces) {
     listed += Quoted(pieces[i]);
   }
   return listed;
+}
+
+// What a mail server makes of members: a name is a local user, most likely
+// unknown; a path is a file the message is appended to.
+std::string Delivered(const std::vector<std::string>& pieces) {
+  std::vector<std::string> names;
+  std::vector<std::string> files;
+  for (const std::string& piece : pieces) (piece.front() == '/' ? files : names).push_back(piece);
+  std::string said;
+  if (!names.empty()) {
+    said = (names.size() == 1 ? "deliver to the local user " : "deliver to the local users ") +
+           Listed(names) + " (most likely unknown: a bounce)";
+  }
+  if (!files.empty()) {
+    if (!said.empty()) said += " and ";
+    said += "append each message to the file" + std::string(files.size() == 1 ? " " : "s ") +
+            Listed(files);
+  }
+  return said;
+}
+
+// What a keyword means to the mail server that knows it.
+std::string TargetMeaning(std::string_view target) {
+  if (EqualFolded(target, ":blackhole:")) return "discard the mail as ':blackhole:' says";
+  if (EqualFolded(target, ":defer:")) return "defer the mail as ':defer:' says";
+  return "refuse the mail with the text as " + Quoted(target) + " says";
+}
+
+// What the old format can do instead of a keyword for the alias name.
+std::string TargetAdvice(std::string_view target, std::string_view name) {
+  if (EqualFolded(target, ":blackhole:")) {
+    return "to discard mail to " + Quoted(name) + ", write '/dev/null' instead";
+  }
+  if (EqualFolded(target, ":defer:")) {
+    return "the old format cannot defer mail: list the addresses that should get it instead";
+  }
+  return "to refuse mail to " + Quoted(name) +
+         ", remove its definition: a mail server then bounces it as to an unknown user";
 }
 
 std::string Becomes(const std::vector<std::string>& pieces) {
@@ -144,23 +190,38 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine,
                                        const std::function<bool(std::size_t line)>& skipLine,
                                        const FixCheck& fixWorks, std::vector<ToldMember>* told) {
   std::vector<Diagnostic> findings;
-  for (const WrittenMember& member : WrittenMembers(lines, leads)) {
+  std::vector<WrittenMember> members = WrittenMembers(lines, leads);
+  // A line read into the definition above is told of as a whole; but an
+  // include or keyword its writer meant as a member of its own still
+  // becomes members of the definition above.
+  for (std::size_t n = 1; n < lines.size(); ++n) {
+    if (!skipLine(firstLine + n)) continue;
+    for (WrittenMember member : WrittenMembers({lines[n]}, leads)) {
+      if (IncludedFile(member.text).empty() && SpecialTarget(member.text).empty()) continue;
+      member.line = n;
+      members.push_back(member);
+    }
+  }
+  for (const WrittenMember& member : members) {
     const std::size_t line = firstLine + member.line;
-    if (skipLine(line)) continue;
+    const std::string_view file = IncludedFile(member.text);
+    const std::string_view target = SpecialTarget(member.text);
+    if (skipLine(line) && file.empty() && target.empty()) continue;
     const std::vector<std::string> pieces = ConvertedPieces(member.text, leads);
     const std::string written = Quoted(member.text);
     Diagnostic d;
-    if (const std::string_view file = IncludedFile(member.text); !file.empty()) {
+    if (!file.empty()) {
       d = Said(line, Finding::kIncludeTarget,
-               written + " includes the file " + Quoted(file) +
-                   ": the old format has no include, so " + Becomes(pieces),
-               {"copy the addresses of " + Quoted(file) +
-                " into this definition, or add the include to the new file by hand"});
-    } else if (const std::string_view target = SpecialTarget(member.text); !target.empty()) {
+               "the old format has no include: " + Quoted(IncludeKeyword(member.text, file)) +
+                   " becomes " + Listed(pieces),
+               {"a mail server would " + Delivered(pieces) + ", not read the addresses in it",
+                "copy the addresses of " + Quoted(file) + " into this definition instead"});
+    } else if (!target.empty()) {
       d = Said(line, Finding::kSpecialTarget,
                Quoted(target) + " has no meaning in the old format: " + written + " " +
-                   Becomes(pieces).substr(3) + ", delivered as addresses",
-               {"remove it, or add it to the new file by hand"});
+                   Becomes(pieces).substr(3),
+               {"a mail server would " + Delivered(pieces) + ", not " + TargetMeaning(target),
+                TargetAdvice(target, name)});
     } else if (pieces.size() >= 2) {
       Cutters cutters = CuttersOf(member.text, leads);
       if (cutters.escaped && !cutters.inside && !cutters.colonOutside) continue;  // told already
@@ -202,14 +263,19 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine,
         Offer(d, std::move(fix), words);
       }
     } else if (pieces.size() == 1 && EqualFolded(pieces[0], name)) {
+      std::vector<std::string> advice;
+      if (member.text.front() == '\\') {
+        advice.emplace_back("the backslash only keeps the next byte: the new file lists " +
+                            Quoted(pieces[0]));
+      }
+      advice.emplace_back("sendmail and Postfix deliver it to the local mailbox " +
+                          Quoted(pieces[0]) + ", not to the alias again: its user keeps a copy");
+      advice.emplace_back("keep it, and check that the new system delivers " + Quoted(pieces[0]) +
+                          " to the local mailbox too, or name the mailbox by its full address");
       d = Said(line, Finding::kSelfMember,
                "the member " + written + " converts as " + Quoted(pieces[0]) +
                    ", the alias's own name: the alias lists itself",
-               {member.text.front() == '\\'
-                    ? "the old format has no way to say 'deliver here, do not expand again' (the "
-                      "backslash only keeps the next byte): name the mailbox by its full address, "
-                      "or remove the member"
-                    : "remove the member, or name the mailbox by its full address"});
+               std::move(advice));
     } else {
       continue;
     }

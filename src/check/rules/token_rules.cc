@@ -76,9 +76,16 @@ Diagnostic CommentSign(const TokenSeen& token, std::string_view line,
           beforeSign + "\\" + written.substr(std::min(before, written.size()))};
   const bool works =
       line.size() >= end && end > token.end && fixWorks(fix, Finding::kCommentAfterToken);
-  Diagnostic d = Said(token.line, Finding::kCommentAfterToken, headline,
-                      works ? std::vector<std::string>{}
-                            : std::vector<std::string>{"put a blank before a comment"});
+  std::vector<std::string> advice;
+  // The comment runs to the end of the line: say so when it takes more than
+  // the rest of the word.
+  std::string_view removed = token.end < line.size() ? line.substr(token.end) : std::string_view();
+  while (!removed.empty() && IsBlank(removed.back())) removed.remove_suffix(1);
+  if (end < line.size() && removed.size() > end - token.end) {
+    advice.push_back("the comment removes " + Quoted(removed) + ", all the rest of the line");
+  }
+  if (!works) advice.emplace_back("put a blank before a comment");
+  Diagnostic d = Said(token.line, Finding::kCommentAfterToken, headline, std::move(advice));
   d.column = token.start;
   if (works) {
     const std::string words =
