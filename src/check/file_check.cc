@@ -158,6 +158,7 @@ class Checker {
     // The converter's capacity lies within the first area, which is never
     // emptied before it is reached: later areas watch none.
     const std::size_t watched = m_base == 0 ? ReadingRecorder::kCapacity : kAreaSize;
+    m_recorder.SetArea(m_area.get());
     m_normaliser.emplace(m_area.get(), kAreaSize, m_leads, m_settings.scanPath,
                          RecordingObserver{&m_recorder}, watched);
     m_input.emplace(*m_normaliser);
@@ -306,7 +307,8 @@ class Checker {
     // Only what the converter would write is compared: the names past its
     // capacity would cost memory without end.
     if (at < ReadingRecorder::kCapacity) {
-      if (std::optional<Diagnostic> again = m_names.Add(name, line, lastLine, text)) {
+      if (std::optional<Diagnostic> again =
+              m_names.Add(name, line, lastLine, text, m_settings.warningTexts)) {
         AddWarning(std::move(*again));
       }
     }
@@ -438,8 +440,10 @@ class Checker {
   }
 
   void SortPending() {
-    std::stable_sort(m_pending.begin(), m_pending.end(),
-                     [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+    const auto byLine = [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; };
+    // Mostly found in the order of their lines already: a sort would only move them.
+    if (std::is_sorted(m_pending.begin(), m_pending.end(), byLine)) return;
+    std::stable_sort(m_pending.begin(), m_pending.end(), byLine);
   }
 
   // Tells every finding on a line before `before` (kNoLine: all of them),

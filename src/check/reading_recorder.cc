@@ -55,7 +55,7 @@ void ReadingRecorder::Took(NormaliserRule rule, char b, std::size_t at) {
       m_lastStored = Stored::kLineEnd;
       return;  // no byte of the file
     case Rule::kBlank:
-      if (!m_token.empty()) m_blankAfterTokenByte = true;
+      if (m_tokenLength != 0) m_blankAfterTokenByte = true;
       break;
     case Rule::kBackslash:
       break;
@@ -76,12 +76,12 @@ void ReadingRecorder::Took(NormaliserRule rule, char b, std::size_t at) {
         m_joinedLine = 0;
       } else if (rule != Rule::kSecondByte && rule != Rule::kLeadByte && IsDelimiter(b)) {
         if (rule == Rule::kEscaped) {
-          m_record.tokens.push_back(
-              {TokenSeen::Kind::kEscapedDelimiter, m_token + b, m_line, m_column - 1, m_column});
+          m_record.tokens.push_back({TokenSeen::Kind::kEscapedDelimiter, std::string(Token()) + b,
+                                     m_line, m_column - 1, m_column});
         }
         StoreDelimiter(rule, b);
       } else {
-        StoreTokenByte(rule, b);
+        StoreTokenByte(rule, b, at);
         m_afterTokenByte = true;
       }
   }
@@ -109,7 +109,7 @@ void ReadingRecorder::SkippedRun(std::string_view run, bool fromComment) {
     m_blankAfterTokenByte = false;
     return;
   }
-  if (!fromComment && IsBlank(run.front()) && !m_token.empty()) m_blankAfterTokenByte = true;
+  if (!fromComment && IsBlank(run.front()) && m_tokenLength != 0) m_blankAfterTokenByte = true;
   m_column += run.size();
 }
 
@@ -122,13 +122,13 @@ void ReadingRecorder::LineFeedDropped() {
 
 void ReadingRecorder::CommentAfterToken() {
   m_record.tokens.push_back(
-      {TokenSeen::Kind::kCommentSign, m_token, m_line, m_tokenStart, m_column});
+      {TokenSeen::Kind::kCommentSign, std::string(Token()), m_line, m_tokenStart, m_column});
 }
 
-void ReadingRecorder::StoreTokenByte(NormaliserRule rule, char b) {
+void ReadingRecorder::StoreTokenByte(NormaliserRule rule, char b, std::size_t at) {
   if (m_lastStored == Stored::kNothing || m_lastStored == Stored::kLineEnd) {
     m_definitionLine = m_line;
-    m_definitionName.clear();
+    m_definitionNameLength = 0;
   }
   if (m_goesOn) {
     // The line the definition goes on into begins with a token, not with a
@@ -140,14 +140,15 @@ void ReadingRecorder::StoreTokenByte(NormaliserRule rule, char b) {
       m_joinedByLine = m_lastDelimiterLine;
     }
   }
-  if (m_token.empty()) {
+  if (m_tokenLength == 0) {
+    m_tokenAt = at;
     m_tokenLine = m_line;
     m_tokenStart = m_column;
   } else if (m_blankAfterTokenByte) {
     m_blanksDropped = true;
   }
   m_blankAfterTokenByte = false;
-  m_token += b;
+  ++m_tokenLength;
   m_tokenEnd = m_column;
   if (rule == NormaliserRule::kOrdinary && b == kCarriageReturn && m_carriageReturn == kNone)
     m_carriageReturn = m_column;
@@ -158,14 +159,15 @@ void ReadingRecorder::StoreDelimiter(NormaliserRule rule, char b) {
   if (rule != NormaliserRule::kJoin &&
       (m_lastStored == Stored::kNothing || m_lastStored == Stored::kLineEnd)) {
     m_definitionLine = m_line;
-    m_definitionName.clear();
+    m_definitionNameLength = 0;
   }
   m_lastDelimiter = b;
   m_lastDelimiterLine = m_line;
   m_goesOn = false;
   if (b == oldformat::kColon && m_joinedLine == m_line) {
-    m_record.seen.emplace_back(
-        JoinSeen{m_line, m_definitionLine, m_definitionName, m_joinedByLine, m_joinedBy});
+    m_record.seen.emplace_back(JoinSeen{
+        m_line, m_definitionLine, std::string(m_area + m_definitionNameAt, m_definitionNameLength),
+        m_joinedByLine, m_joinedBy});
     m_joinedLine = 0;
   }
   EndToken();
@@ -174,15 +176,19 @@ void ReadingRecorder::StoreDelimiter(NormaliserRule rule, char b) {
 
 void ReadingRecorder::EndToken() {
   if (m_blanksDropped) {
-    m_record.tokens.push_back(
-        {TokenSeen::Kind::kDroppedBlanks, m_token, m_tokenLine, m_tokenStart, m_tokenEnd});
+    m_record.tokens.push_back({TokenSeen::Kind::kDroppedBlanks, std::string(Token()), m_tokenLine,
+                               m_tokenStart, m_tokenEnd});
   }
   if (m_carriageReturn != kNone) {
-    m_record.seen.emplace_back(CarriageReturnSeen{m_tokenLine, m_carriageReturn, m_token});
+    m_record.seen.emplace_back(
+        CarriageReturnSeen{m_tokenLine, m_carriageReturn, std::string(Token())});
   }
   m_carriageReturn = kNone;
-  if (m_definitionName.empty()) m_definitionName = m_token;
-  m_token.clear();
+  if (m_definitionNameLength == 0) {
+    m_definitionNameAt = m_tokenAt;
+    m_definitionNameLength = m_tokenLength;
+  }
+  m_tokenLength = 0;
   m_blankAfterTokenByte = false;
   m_blanksDropped = false;
 }

@@ -18,6 +18,11 @@ class ReadingRecorder {
   /// Bytes of normalised text the converter's area holds.
   static constexpr std::size_t kCapacity = CAliasTable::kTextSize - 1;
 
+  /// The area the normaliser stores into, from its start: the recorder
+  /// reads the tokens it quotes there. Set again when the area is emptied
+  /// (no token is open then).
+  void SetArea(const char* area) { m_area = area; }
+
   void Took(NormaliserRule rule, char b, std::size_t at);
   void SkippedRun(std::string_view run, bool fromComment);
   /// The converter's area has run out (kCapacity is the normaliser's
@@ -51,7 +56,9 @@ class ReadingRecorder {
   enum class Stored { kNothing, kTokenByte, kDelimiter, kLineEnd };
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  void StoreTokenByte(NormaliserRule rule, char b);
+  void StoreTokenByte(NormaliserRule rule, char b, std::size_t at);
+  // The token being stored, as the area holds it.
+  std::string_view Token() const { return {m_area + m_tokenAt, m_tokenLength}; }
   void StoreDelimiter(NormaliserRule rule, char b);
   void EndToken();
   void LineFeedDropped();
@@ -70,7 +77,8 @@ class ReadingRecorder {
   // The definition being stored, and whether a dropped line feed lets it go
   // on into a later line.
   std::size_t m_definitionLine = 0;
-  std::string m_definitionName;  // its first token
+  std::size_t m_definitionNameAt = 0;  // its first token, in the area
+  std::size_t m_definitionNameLength = 0;
   char m_lastDelimiter = oldformat::kColon;
   std::size_t m_lastDelimiterLine = 0;
   bool m_goesOn = false;
@@ -82,7 +90,9 @@ class ReadingRecorder {
 
   // The token being stored: its bytes, where it stands, and whether blanks
   // were dropped between two of its bytes.
-  std::string m_token;
+  const char* m_area = nullptr;
+  std::size_t m_tokenAt = 0;  // in the area
+  std::size_t m_tokenLength = 0;
   std::size_t m_tokenLine = 0;
   std::size_t m_tokenStart = 0;
   std::size_t m_tokenEnd = 0;

@@ -1,5 +1,7 @@
 #include "check/rules/alias_names.h"
 
+#include <functional>
+
 #include "check/quoted.h"
 #include "check/rules/message.h"
 
@@ -13,17 +15,22 @@ std::string Folded(std::string_view name) {
   return folded;
 }
 
+// A definition's text is compared by its hash, so that the names cost little.
+std::size_t TextHash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
 }  // namespace
 
 std::optional<Diagnostic> AliasNames::Add(std::string_view name, std::size_t line,
-                                          std::size_t lastLine, std::string_view definition) {
+                                          std::size_t lastLine, std::string_view definition,
+                                          bool worded) {
   const auto [first, isNew] =
-      m_firstLines.emplace(std::string(name), std::make_pair(line, std::string(definition)));
+      m_firstLines.emplace(std::string(name), std::make_pair(line, TextHash(definition)));
   if (!isNew) {
+    if (!worded) return Counted(line, Finding::kDuplicateName);
     const std::size_t firstLine = first->second.first;
     const std::string where = std::to_string(firstLine);
     std::string advice = "merge them into one definition";
-    if (first->second.second == definition) {
+    if (first->second.second == TextHash(definition)) {
       advice =
           "identical to line " + where + ": delete " +
           (lastLine == line ? std::string("this line")
@@ -40,6 +47,7 @@ std::optional<Diagnostic> AliasNames::Add(std::string_view name, std::size_t lin
   const auto [folded, isNewFolded] =
       m_folded.emplace(Folded(name), std::make_pair(std::string(name), line));
   if (isNewFolded) return std::nullopt;
+  if (!worded) return Counted(line, Finding::kCaseTwin);
   Diagnostic d =
       Said(line, Finding::kCaseTwin,
            "the alias " + Quoted(name) + " differs from " + Quoted(folded->second.first) +

@@ -16,14 +16,13 @@ class AliasNames {
  public:
   /// Takes the name of the alias defined on lines line to lastLine, whose
   /// normalised text is definition; the warning it gives, if any, pointing
-  /// to the definition it repeats.
+  /// to the definition it repeats (only counted unless worded).
   std::optional<Diagnostic> Add(std::string_view name, std::size_t line, std::size_t lastLine,
-                                std::string_view definition);
+                                std::string_view definition, bool worded = true);
 
  private:
-  // Only what the converter's area holds is taken: the texts stay small.
-  std::unordered_map<std::string, std::pair<std::size_t, std::string>>
-      m_firstLines;  // line, normalised text
+  std::unordered_map<std::string, std::pair<std::size_t, std::size_t>>
+      m_firstLines;  // line, hash of the normalised text
   std::unordered_map<std::string, std::pair<std::string, std::size_t>>
       m_folded;  // first spelling, line
 };

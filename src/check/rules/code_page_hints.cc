@@ -10,7 +10,16 @@
 
 namespace {
 
-constexpr unsigned kTwoByteCodePages[] = {932, 936, 949, 950, 1361};
+// The lead bytes of each two-byte code page, made once.
+const std::array<LeadByteSet, kTwoByteCodePages.size()>& TwoByteLeads() {
+  static const std::array<LeadByteSet, kTwoByteCodePages.size()> kLeads = [] {
+    std::array<LeadByteSet, kTwoByteCodePages.size()> leads;
+    for (std::size_t k = 0; k < leads.size(); ++k)
+      leads[k] = CodePageLeadBytes(kTwoByteCodePages[k]);
+    return leads;
+  }();
+  return kLeads;
+}
 
 bool HasMeaning(char b) { return b == '\\' || b == '#' || b == ',' || b == ':'; }
 
@@ -47,8 +56,10 @@ bool IsValidUtf8(std::string_view bytes) {
 
 std::vector<CodePagePair> PairsReadingOtherwise(std::string_view line) {
   std::vector<CodePagePair> pairs;
-  for (const unsigned codePage : kTwoByteCodePages) {
-    const LeadByteSet leads = CodePageLeadBytes(codePage);
+  if (IsAscii(line)) return pairs;
+  for (std::size_t k = 0; k < kTwoByteCodePages.size(); ++k) {
+    const unsigned codePage = kTwoByteCodePages[k];
+    const LeadByteSet& leads = TwoByteLeads()[k];
     for (std::size_t i = 0; i < line.size(); ++i) {
       if (leads.Contains(line[i])) {
         if (i + 1 < line.size() && HasMeaning(line[i + 1])) {
@@ -105,9 +116,12 @@ bool MayBeSingleByteLetter(std::string_view line, std::size_t at) {
 }
 
 void CodePageEvidence::Add(std::string_view bytes) {
-  for (std::size_t k = 0; k < std::size(kTwoByteCodePages); ++k) {
+  // With no lead byte in them, bytes change nothing but a pending lead's.
+  const bool ascii = IsAscii(bytes);
+  for (std::size_t k = 0; k < kTwoByteCodePages.size(); ++k) {
     if (m_holds[k]) continue;
-    const LeadByteSet leads = CodePageLeadBytes(kTwoByteCodePages[k]);
+    if (ascii && !m_afterLead[k]) continue;
+    const LeadByteSet& leads = TwoByteLeads()[k];
     bool afterLead = m_afterLead[k];
     for (const char c : bytes) {
       if (afterLead) {
@@ -125,7 +139,7 @@ void CodePageEvidence::Add(std::string_view bytes) {
 }
 
 bool CodePageEvidence::Holds(unsigned codePage) const {
-  for (std::size_t k = 0; k < std::size(kTwoByteCodePages); ++k) {
+  for (std::size_t k = 0; k < kTwoByteCodePages.size(); ++k) {
     if (kTwoByteCodePages[k] == codePage) return m_holds[k];
   }
   return false;

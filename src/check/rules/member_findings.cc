@@ -54,6 +54,17 @@ std::string_view SpecialTarget(std::string_view text) {
   return {};
 }
 
+// True when text without its blanks is name, letters compared without case.
+bool NamesWithoutBlanks(std::string_view text, std::string_view name) {
+  std::size_t n = 0;
+  for (const char c : text) {
+    if (c == ' ' || c == '\t') continue;
+    if (n == name.size() || Lower(c) != Lower(name[n])) return false;
+    ++n;
+  }
+  return n == name.size();
+}
+
 // 'a', 'b' and 'c'.
 std::string Listed(const std::vector<std::string>& pieces) {
   if (pieces.empty()) return "nothing";
@@ -207,8 +218,10 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine,
     const std::string_view file = IncludedFile(member.text);
     const std::string_view target = SpecialTarget(member.text);
     if (skipLine(line) && file.empty() && target.empty()) continue;
+    if (IsPlainMember(member.text, leads) && !NamesWithoutBlanks(member.text, name)) continue;
     const std::vector<std::string> pieces = ConvertedPieces(member.text, leads);
-    const std::string written = Quoted(member.text);
+    // Most members give no finding: quoted only once one does.
+    const auto written = [&] { return Quoted(member.text); };
     Diagnostic d;
     if (!file.empty()) {
       d = Said(line, Finding::kIncludeTarget,
@@ -218,7 +231,7 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine,
                 "copy the addresses of " + Quoted(file) + " into this definition instead"});
     } else if (!target.empty()) {
       d = Said(line, Finding::kSpecialTarget,
-               Quoted(target) + " has no meaning in the old format: " + written + " " +
+               Quoted(target) + " has no meaning in the old format: " + written() + " " +
                    Becomes(pieces).substr(3),
                {"a mail server would " + Delivered(pieces) + ", not " + TargetMeaning(target),
                 TargetAdvice(target, name)});
@@ -230,13 +243,14 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine,
           member.text.front() == '|' || member.text.find("://") != std::string_view::npos;
       if (!cutters.inside && !meantWhole) {
         d = Said(line, Finding::kSecondColon,
-                 "a second ':' on the line separates like ',': the member " + written + " " +
+                 "a second ':' on the line separates like ',': the member " + written() + " " +
                      Becomes(pieces).substr(3),
                  {"if they are " + std::to_string(pieces.size()) + " members, write ',' to say so",
                   "the old format cannot hold ':' inside a member"});
       } else {
         if (!cutters.inside) cutters.colonInside = true;
-        d = Said(line, Finding::kCutMember, "the member " + written + " is cut: " + Becomes(pieces),
+        d = Said(line, Finding::kCutMember,
+                 "the member " + written() + " is cut: " + Becomes(pieces),
                  {CannotHold(cutters) +
                   (member.text.find('|') != std::string_view::npos
                        ? ": call a wrapper script whose path and arguments hold neither"
@@ -255,7 +269,7 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine,
             "the old format cannot write it: add the member to the new file by hand");
       }
       d = Said(line, Finding::kUnclosedQuote,
-               "the double quote in " + written +
+               "the double quote in " + written() +
                    " is never closed in what it becomes: " + Becomes(pieces),
                std::move(advice));
       if (works) {
@@ -273,7 +287,7 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine,
       advice.emplace_back("keep it, and check that the new system delivers " + Quoted(pieces[0]) +
                           " to the local mailbox too, or name the mailbox by its full address");
       d = Said(line, Finding::kSelfMember,
-               "the member " + written + " converts as " + Quoted(pieces[0]) +
+               "the member " + written() + " converts as " + Quoted(pieces[0]) +
                    ", the alias's own name: the alias lists itself",
                std::move(advice));
     } else {

@@ -17,6 +17,13 @@ Diagnostic Said(std::size_t line, Finding finding, std::string headline,
   return d;
 }
 
+Diagnostic Counted(std::size_t line, Finding finding) {
+  return Diagnostic{line,
+                    IsErrorKind(finding) ? Diagnostic::Kind::kError : Diagnostic::Kind::kWarning,
+                    {},
+                    finding};
+}
+
 void Offer(Diagnostic& d, Fix fix, std::string_view fixWords) {
   if (!fixWords.empty()) {
     d.text += "; ";

@@ -14,5 +14,8 @@
 Diagnostic Said(std::size_t line, Finding finding, std::string headline,
                 std::vector<std::string> advice = {});
 
+/// A finding of its kind on line that is only counted: it has no words.
+Diagnostic Counted(std::size_t line, Finding finding);
+
 /// Offers fix on d; fixWords (how the whole message says it) ends the message.
 void Offer(Diagnostic& d, Fix fix, std::string_view fixWords);
