@@ -235,6 +235,50 @@ TEST(FileCheck, FixesWork) {
   }
 }
 
+// All fixes of a file applied at once, as `-f diff` applies them: one round
+// settles the file, or the fix is not offered and the finding says why.
+struct FixesTogetherCase {
+  const char* what;
+  std::string oldFile;
+  std::string fixedFile;  // after one round of every fix
+  std::string advice;     // stands in the advice of a finding whose fix is not offered
+};
+
+std::string Filled(std::string head, std::size_t textBytes) {
+  // A definition of one long member fills the text up to textBytes.
+  const std::size_t have = CheckOldBytes(head, {}).textBytes;
+  return head + "f: " + std::string(textBytes - have - 3, 'm') + "\n";
+}
+
+TEST(FileCheck, FixesOfAFileWorkTogether) {
+  const FixesTogetherCase cases[] = {
+      {"two fixes of one token are one", "b: x y#z\n", "b: x\\ y\\#z\n", ""},
+      {"fixes of two tokens on a line", "b: ann bob, carl dee\n", "b: ann\\ bob, carl\\ dee\n", ""},
+      {"escaping '#' would uncover a trailing ',' that joins the next definition", "a: b#c,\nd: e\n",
+       "a: b#c,\nd: e\n", "go on into the next definition"},
+      {"escaping '#' would uncover more blanks to mend", "b: ann bob, room#2, x y#z\n",
+       "b: ann\\ bob, room#2, x y#z\n", "uncover more to mend"},
+      {"an indented line whose members would give warnings of their own", "s: a\n  b c\n", "s: a\n  b c\n", ""},
+      {"a fix that takes the text past 31,999 bytes", Filled("x: y z\n", 31999), Filled("x: y z\n", 31999),
+       "only 31999 fit"},
+      {"a fix that keeps the text at 31,999 bytes", Filled("x: y z\n", 31998),
+       "x: y\\ z\n" + Filled("x: y z\n", 31998).substr(7), ""},
+  };
+  for (const FixesTogetherCase& c : cases) {
+    const FileCheck check = CheckOldBytes(c.oldFile, {});
+    EXPECT_EQ(fuzz::WithAllFixes(c.oldFile, check), c.fixedFile) << c.what;
+    bool said = c.advice.empty();
+    for (const Diagnostic& d : check.diagnostics) {
+      for (const std::string& advice : d.advice) said = said || advice.find(c.advice) != std::string::npos;
+    }
+    EXPECT_TRUE(said) << c.what;
+    fuzz::CheckAllFixesAtOnce(c.oldFile, {});
+    // One round settles it: nothing fixable is left.
+    const FileCheck after = CheckOldBytes(c.fixedFile, {});
+    for (const Diagnostic& d : after.diagnostics) EXPECT_FALSE(d.fix) << c.what << ": " << d.text;
+  }
+}
+
 TEST(FileCheck, CountsWhatTheConverterWrites) {
   CheckSettings settings;
   settings.keepAliases = true;

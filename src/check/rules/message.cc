@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "check/finding_ids.h"
+#include "check/quoted.h"
 
 Diagnostic Said(std::size_t line, Finding finding, std::string headline,
                 std::vector<std::string> advice) {
@@ -29,5 +30,21 @@ void Offer(Diagnostic& d, Fix fix, std::string_view fixWords) {
     d.text += "; ";
     d.text += fixWords;
   }
+  d.fix = std::move(fix);
+}
+
+void Withdraw(Diagnostic& d, std::string why) {
+  // The fix's bytes were what the caret showed.
+  if (d.length == 0 && d.fix) d.length = d.fix->length;
+  d.fix.reset();
+  d.advice.push_back(std::move(why));
+  d.text = d.headline;
+  for (const std::string& piece : d.advice) d.text += "; " + piece;
+}
+
+void Refix(Diagnostic& d, Fix fix) {
+  d.text = d.headline;
+  for (const std::string& piece : d.advice) d.text += "; " + piece;
+  d.text += "; write " + Quoted(fix.text);
   d.fix = std::move(fix);
 }

@@ -19,3 +19,9 @@ Diagnostic Counted(std::size_t line, Finding finding);
 
 /// Offers fix on d; fixWords (how the whole message says it) ends the message.
 void Offer(Diagnostic& d, Fix fix, std::string_view fixWords);
+
+/// Gives d fix in place of its own (one fix for more findings), worded plainly.
+void Refix(Diagnostic& d, Fix fix);
+
+/// Takes d's fix back, saying why as its last advice.
+void Withdraw(Diagnostic& d, std::string why);

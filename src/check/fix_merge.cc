@@ -1,0 +1,153 @@
+#include "check/fix_merge.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "check/file_check.h"
+#include "check/fix_check.h"
+
+namespace {
+
+constexpr char kBackslash = '\\';
+// Stands after the definition: a fix that makes it go on into the next line
+// shows as a finding here.
+constexpr std::string_view kNextDefinition = "aliascheck-next: x";
+
+// Where (in original) fixed puts a backslash before a byte, or none when
+// fixed is not original with backslashes put in.
+std::optional<std::vector<std::size_t>> Backslashes(std::string_view original,
+                                                    std::string_view fixed) {
+  std::vector<std::size_t> at;
+  std::size_t i = 0;
+  for (std::size_t j = 0; j < fixed.size(); ++j) {
+    if (i < original.size() && fixed[j] == original[i]) {
+      ++i;
+    } else if (fixed[j] == kBackslash) {
+      at.push_back(i);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (i != original.size()) return std::nullopt;
+  return at;
+}
+
+std::string WithFixes(std::string_view line, std::vector<Fix> fixes) {
+  std::sort(fixes.begin(), fixes.end(),
+            [](const Fix& a, const Fix& b) { return a.column > b.column; });
+  std::string text(line);
+  for (const Fix& fix : fixes) text = Applied(text, fix);
+  return text;
+}
+
+// A kept line that ends in a carriage return had a CR LF end after it (one
+// of LF alone would have been taken with it).
+std::string_view LineEndFor(std::string_view line) {
+  return !line.empty() && line.back() == '\r' ? "\r\n" : "\n";
+}
+
+FileCheck Checked(const std::vector<std::string>& lines, const LeadByteSet& leads) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += LineEndFor(line);
+  }
+  text += kNextDefinition;
+  text += '\n';
+  CheckSettings settings;
+  settings.maxErrors = 0;
+  settings.settleFixes = false;
+  return CheckOldBytes(text, leads, settings);
+}
+
+}  // namespace
+
+std::optional<Fix> MergedFix(std::string_view line, const Fix& a, const Fix& b) {
+  const std::size_t start = std::min(a.column, b.column);
+  const std::size_t end = std::max(a.column + a.length, b.column + b.length);
+  if (end > line.size() || a.column + a.length <= b.column || b.column + b.length <= a.column)
+    return std::nullopt;
+  const auto aAt = Backslashes(line.substr(a.column, a.length), a.text);
+  const auto bAt = Backslashes(line.substr(b.column, b.length), b.text);
+  if (!aAt || !bAt) return std::nullopt;
+  std::set<std::size_t> at;  // in line
+  for (const std::size_t i : *aAt) at.insert(a.column + i);
+  for (const std::size_t i : *bAt) at.insert(b.column + i);
+  std::string text;
+  for (std::size_t i = start; i <= end; ++i) {
+    if (at.count(i) > 0) text += kBackslash;
+    if (i < end) text += line[i];
+  }
+  return Fix{start, end - start, text};
+}
+
+FixesTried TryFixes(const std::vector<std::string_view>& lines, const std::vector<LineFix>& fixes,
+                    const LeadByteSet& leads) {
+  std::vector<std::string> before(lines.begin(), lines.end());
+  std::vector<std::string> after = before;
+  std::vector<std::vector<Fix>> byLine(lines.size());
+  for (const LineFix& f : fixes) {
+    if (f.at >= lines.size()) continue;
+    std::vector<Fix>& onLine = byLine[f.at];
+    // A merged fix serves more findings, and is applied once.
+    const bool again = std::any_of(onLine.begin(), onLine.end(), [&](const Fix& g) {
+      return g.column == f.fix.column && g.length == f.fix.length && g.text == f.fix.text;
+    });
+    if (!again) onLine.push_back(f.fix);
+  }
+  for (std::size_t at = 0; at < lines.size(); ++at) {
+    std::sort(byLine[at].begin(), byLine[at].end(),
+              [](const Fix& a, const Fix& b) { return a.column < b.column; });
+    if (!byLine[at].empty()) after[at] = WithFixes(lines[at], byLine[at]);
+  }
+  // The column of the unfixed line that a column of the fixed line stands
+  // for: a column inside a fix stands for the fix's start.
+  const auto unfixed = [&](std::size_t line, std::size_t column) {
+    if (line == 0 || line > lines.size()) return column;
+    std::ptrdiff_t offset = 0;
+    for (const Fix& fix : byLine[line - 1]) {
+      const auto start = static_cast<std::ptrdiff_t>(fix.column) + offset;
+      const auto c = static_cast<std::ptrdiff_t>(column);
+      if (c < start) break;
+      if (c < start + static_cast<std::ptrdiff_t>(fix.text.size())) return fix.column;
+      offset +=
+          static_cast<std::ptrdiff_t>(fix.text.size()) - static_cast<std::ptrdiff_t>(fix.length);
+    }
+    return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(column) - offset);
+  };
+  // A column of the unfixed line inside a fix stands for the fix's start too.
+  const auto inFix = [&](std::size_t line, std::size_t column) {
+    if (line == 0 || line > lines.size()) return column;
+    for (const Fix& fix : byLine[line - 1]) {
+      if (column >= fix.column && column < fix.column + std::max<std::size_t>(fix.length, 1))
+        return fix.column;
+    }
+    return column;
+  };
+  const FileCheck was = Checked(before, leads);
+  const FileCheck is = Checked(after, leads);
+  FixesTried tried;
+  tried.grows =
+      static_cast<std::ptrdiff_t>(is.textBytes) - static_cast<std::ptrdiff_t>(was.textBytes);
+  if (is.errors > was.errors) return tried;
+  std::set<Finding> ids;
+  std::set<std::tuple<std::size_t, std::size_t, Finding>> found;  // line, column, finding
+  for (const Diagnostic& d : was.diagnostics) {
+    ids.insert(d.finding);
+    found.emplace(d.line, inFix(d.line, d.column), d.finding);
+  }
+  std::set<std::tuple<std::size_t, std::size_t, Finding>> fixed;
+  for (const LineFix& f : fixes) fixed.emplace(f.at + 1, inFix(f.at + 1, f.column), f.finding);
+  const std::size_t next = lines.size() + 1;
+  for (const Diagnostic& d : is.diagnostics) {
+    if (ids.count(d.finding) == 0 || d.line >= next) return tried;
+    const std::tuple<std::size_t, std::size_t, Finding> place{d.line, unfixed(d.line, d.column),
+                                                              d.finding};
+    // Still there where a fix stood, or fixable and new: uncovered by a fix.
+    if (fixed.count(place) > 0 || (d.fix && found.count(place) == 0)) return tried;
+  }
+  tried.work = true;
+  return tried;
+}

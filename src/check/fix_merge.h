@@ -1,0 +1,38 @@
+// Fixes checked together: two fixes of one token are merged into one, and the
+// fixes of one definition are tried all at once, as a patch applies them.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "check/diagnostic.h"
+#include "common/lead_bytes.h"
+
+/// One fix that makes both a's and b's edits of line, when both only put
+/// backslashes into the bytes they replace and their bytes overlap; none
+/// otherwise.
+std::optional<Fix> MergedFix(std::string_view line, const Fix& a, const Fix& b);
+
+/// A fix on lines[at] of a definition's source lines.
+struct LineFix {
+  std::size_t at;
+  Fix fix;
+  Finding finding;
+  std::size_t column;  // the finding's
+};
+
+/// What applying fixes to a definition all at once does.
+struct FixesTried {
+  bool work = false;         // every finding fixed gone, nothing new, nothing fixable uncovered
+  std::ptrdiff_t grows = 0;  // bytes of normalised text they add
+};
+
+/// Applies fixes (no two overlapping, but one fix may serve more findings) to lines, the
+/// definition's source lines, with a definition of its own after them, and compares the check of
+/// that with the check of lines as they are: the findings fixed must be gone, no error and no ID
+/// may come that was not there, nothing fixable may stand where a fix was applied, and the
+/// definition after must stay one of its own.
+FixesTried TryFixes(const std::vector<std::string_view>& lines, const std::vector<LineFix>& fixes,
+                    const LeadByteSet& leads);
