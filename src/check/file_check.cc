@@ -51,9 +51,6 @@ constexpr std::size_t kFullArea = kWindow + kLongestDefinition;
 constexpr std::size_t kAreaSize = kFullArea + kReadBlockSize + 8;
 // Lines kept for quoting past the capacity line, before the area is emptied.
 constexpr std::size_t kKeptBytes = 4 * 1024 * 1024;
-// Fixes of a definition whose lines are kept in more bytes than this are
-// not tried together, each try being a check of the whole definition.
-constexpr std::size_t kLongestTried = 16 * 1024;
 // Lines kept for quoting at most: a definition over more ends the check.
 constexpr std::size_t kMostKeptBytes = 2 * kKeptBytes;
 
@@ -507,62 +504,11 @@ class Checker {
                         const std::vector<std::size_t>& group) {
     std::vector<std::string_view> lines;
     if (!SourceLines(first, last, &lines)) return;
-    // Two fixes of one token become one that makes both edits.
-    for (std::size_t a = 0; a < group.size(); ++a) {
-      for (std::size_t b = a + 1; b < group.size(); ++b) {
-        Diagnostic& x = m_pending[group[a]];
-        Diagnostic& y = m_pending[group[b]];
-        if (x.line != y.line || !x.fix || !y.fix) continue;
-        if (x.fix->column == y.fix->column && x.fix->length == y.fix->length &&
-            x.fix->text == y.fix->text)
-          continue;
-        const std::optional<Fix> merged = MergedFix(lines[x.line - first], *x.fix, *y.fix);
-        if (!merged) continue;
-        Refix(x, *merged);
-        Refix(y, *merged);
-      }
-    }
-    // A definition too long to try again and again keeps the fixes that
-    // each work alone.
-    std::size_t bytes = 0;
-    for (const std::string_view line : lines) bytes += line.size();
-    if (bytes > kLongestTried) return;
-    std::vector<LineFix> tried;
-    std::vector<std::size_t> offered;
-    for (const std::size_t k : group) {
-      const Diagnostic& d = m_pending[k];
-      tried.push_back({d.line - first, *d.fix, d.finding, d.column});
-      offered.push_back(k);
-    }
-    // Fixes are taken back from the last until the rest work together.
-    while (!tried.empty()) {
-      const FixesTried result = TryFixes(lines, tried, m_leads);
-      const std::size_t size = m_base + Stored() + m_growth +
-                               static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.grows, 0));
-      if (result.work && (m_recorder.CapacityLine() != 0 || size <= ReadingRecorder::kCapacity)) {
-        m_growth += static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.grows, 0));
-        return;
-      }
-      // A merged fix is taken back from every finding it serves.
-      const Fix taken = tried.back().fix;
-      for (std::size_t k = tried.size(); k-- > 0;) {
-        const Fix& fix = tried[k].fix;
-        if (fix.column != taken.column || fix.length != taken.length || fix.text != taken.text)
-          continue;
-        Diagnostic& d = m_pending[offered[k]];
-        if (result.work) {
-          Withdraw(d, "no fix is offered: written so, the normalised text would need " +
-                          std::to_string(size) + " bytes, and only " +
-                          std::to_string(ReadingRecorder::kCapacity) + " fit");
-        } else {
-          Withdraw(d,
-                   "no fix is offered: it would uncover more to mend, or make the line go on "
-                   "into the next definition");
-        }
-        tried.erase(tried.begin() + static_cast<std::ptrdiff_t>(k));
-        offered.erase(offered.begin() + static_cast<std::ptrdiff_t>(k));
-      }
-    }
+    std::vector<Diagnostic*> findings;
+    for (const std::size_t k : group) findings.push_back(&m_pending[k]);
+    const FixRoom room{m_base + Stored(), m_recorder.CapacityLine() != 0,
+                       ReadingRecorder::kCapacity};
+    ::SettleFixes(findings, first, lines, m_leads, room, &m_growth);
   }
 
   void TellOne(Diagnostic d) {

@@ -7,10 +7,14 @@
 
 #include "check/file_check.h"
 #include "check/fix_check.h"
+#include "check/rules/message.h"
 
 namespace {
 
 constexpr char kBackslash = '\\';
+// Fixes of a definition whose lines hold more bytes than this are not tried
+// together, each try being a check of the whole definition: each works alone.
+constexpr std::size_t kLongestTried = 16 * 1024;
 // Stands after the definition: a fix that makes it go on into the next line
 // shows as a finding here.
 constexpr std::string_view kNextDefinition = "aliascheck-next: x";
@@ -150,4 +154,59 @@ FixesTried TryFixes(const std::vector<std::string_view>& lines, const std::vecto
   }
   tried.work = true;
   return tried;
+}
+
+void SettleFixes(const std::vector<Diagnostic*>& findings, std::size_t first,
+                 const std::vector<std::string_view>& lines, const LeadByteSet& leads,
+                 const FixRoom& room, std::size_t* growth) {
+  for (std::size_t a = 0; a < findings.size(); ++a) {
+    for (std::size_t b = a + 1; b < findings.size(); ++b) {
+      Diagnostic& x = *findings[a];
+      Diagnostic& y = *findings[b];
+      if (x.line != y.line || !x.fix || !y.fix) continue;
+      if (x.fix->column == y.fix->column && x.fix->length == y.fix->length &&
+          x.fix->text == y.fix->text)
+        continue;
+      const std::optional<Fix> merged = MergedFix(lines[x.line - first], *x.fix, *y.fix);
+      if (!merged) continue;
+      Refix(x, *merged);
+      Refix(y, *merged);
+    }
+  }
+  std::size_t bytes = 0;
+  for (const std::string_view line : lines) bytes += line.size();
+  if (bytes > kLongestTried) return;
+  std::vector<LineFix> tried;
+  std::vector<Diagnostic*> offered;
+  for (Diagnostic* d : findings) {
+    tried.push_back({d->line - first, *d->fix, d->finding, d->column});
+    offered.push_back(d);
+  }
+  while (!tried.empty()) {
+    const FixesTried result = TryFixes(lines, tried, leads);
+    const std::size_t grows = static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.grows, 0));
+    const std::size_t size = room.textBytes + *growth + grows;
+    if (result.work && (room.pastCapacity || size <= room.capacity)) {
+      *growth += grows;
+      return;
+    }
+    // A merged fix is taken back from every finding it serves.
+    const Fix taken = tried.back().fix;
+    for (std::size_t k = tried.size(); k-- > 0;) {
+      const Fix& fix = tried[k].fix;
+      if (fix.column != taken.column || fix.length != taken.length || fix.text != taken.text)
+        continue;
+      if (result.work) {
+        Withdraw(*offered[k], "no fix is offered: written so, the normalised text would need " +
+                                  std::to_string(size) + " bytes, and only " +
+                                  std::to_string(room.capacity) + " fit");
+      } else {
+        Withdraw(*offered[k],
+                 "no fix is offered: it would uncover more to mend, or make the line go on "
+                 "into the next definition");
+      }
+      tried.erase(tried.begin() + static_cast<std::ptrdiff_t>(k));
+      offered.erase(offered.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+  }
 }

@@ -36,3 +36,19 @@ struct FixesTried {
 /// definition after must stay one of its own.
 FixesTried TryFixes(const std::vector<std::string_view>& lines, const std::vector<LineFix>& fixes,
                     const LeadByteSet& leads);
+
+/// How much text the fixes may add.
+struct FixRoom {
+  std::size_t textBytes;  // the normalised text so far
+  bool pastCapacity;      // it no longer fits: no fix makes it fit
+  std::size_t capacity;
+};
+
+/// Settles the fixes of findings, all of one definition whose source lines
+/// are lines (the first being line first of the file): two on one token
+/// become one, and from the last on they are taken back (the finding saying
+/// why) until the rest work together and keep the text within room, given
+/// what the fixes offered before add (*growth, which grows by theirs).
+void SettleFixes(const std::vector<Diagnostic*>& findings, std::size_t first,
+                 const std::vector<std::string_view>& lines, const LeadByteSet& leads,
+                 const FixRoom& room, std::size_t* growth);
