@@ -506,9 +506,12 @@ class Checker {
     if (!SourceLines(first, last, &lines)) return;
     std::vector<Diagnostic*> findings;
     for (const std::size_t k : group) findings.push_back(&m_pending[k]);
-    const FixRoom room{m_base + Stored(), m_recorder.CapacityLine() != 0,
-                       ReadingRecorder::kCapacity};
-    ::SettleFixes(findings, first, lines, m_leads, room, &m_growth);
+    const FixRoom room{
+        m_base + Stored(), m_recorder.CapacityLine() != 0, ReadingRecorder::kCapacity,
+        [&](std::string_view name) { return m_names.Taken(name) || m_fixedNames.Taken(name); }};
+    // The name the fixes give is taken from now on.
+    const std::string name = ::SettleFixes(findings, first, lines, m_leads, room, &m_growth);
+    if (!name.empty()) m_fixedNames.Add(name, first, first, {}, false);
   }
 
   void TellOne(Diagnostic d) {
@@ -573,6 +576,7 @@ class Checker {
   std::size_t m_stopText = 0;  // the text bytes parsed when the check stopped
   std::size_t m_stopLine = 0;
   bool m_capacityTold = false;
+  AliasNames m_fixedNames;   // the names fixes gave
   std::size_t m_growth = 0;  // normalised bytes the fixes offered so far add
   FileCheck m_result;
 };

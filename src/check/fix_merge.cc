@@ -7,6 +7,8 @@
 
 #include "check/file_check.h"
 #include "check/fix_check.h"
+#include "check/quoted.h"
+#include "check/rules/code_page_hints.h"
 #include "check/rules/message.h"
 
 namespace {
@@ -52,16 +54,43 @@ std::string_view LineEndFor(std::string_view line) {
   return !line.empty() && line.back() == '\r' ? "\r\n" : "\n";
 }
 
-FileCheck Checked(const std::vector<std::string>& lines, const LeadByteSet& leads) {
+// The kinds of finding that come with a fix where one works.
+bool MayHaveFix(Finding finding) {
+  return finding == Finding::kDroppedBlanks || finding == Finding::kCommentAfterToken ||
+         finding == Finding::kUnclosedQuote || finding == Finding::kIndentedLine;
+}
+
+// True when a character of a line has a comma or colon as its second byte.
+bool HoldsSeparatorAsSecondByte(const std::vector<std::string_view>& lines,
+                                const LeadByteSet& leads) {
+  if (leads.IsEmpty()) return false;
+  for (const std::string_view line : lines) {
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+      if (!leads.Contains(line[i])) continue;
+      if (line[i + 1] == ',' || line[i + 1] == ':') return true;
+      ++i;
+    }
+  }
+  return false;
+}
+
+FileCheck Checked(const std::vector<std::string>& lines, const LeadByteSet& leads,
+                  bool withNext = true) {
   std::string text;
   for (const std::string& line : lines) {
     text += line;
     text += LineEndFor(line);
   }
-  text += kNextDefinition;
-  text += '\n';
+  if (withNext) {
+    text += kNextDefinition;
+    text += '\n';
+  }
   CheckSettings settings;
   settings.maxErrors = 0;
+  settings.keepAliases = true;
+  // What has a fix is told by its kind: trying each fix again would cost a
+  // check of the definition per finding.
+  settings.checkFixes = false;
   settings.settleFixes = false;
   return CheckOldBytes(text, leads, settings);
 }
@@ -130,8 +159,30 @@ FixesTried TryFixes(const std::vector<std::string_view>& lines, const std::vecto
     }
     return column;
   };
-  const FileCheck was = Checked(before, leads);
-  const FileCheck is = Checked(after, leads);
+  const std::size_t next = lines.size() + 1;
+  // The definition after stands on its own, as its first line begins it.
+  const auto standsAlone = [&](const FileCheck& check) {
+    return !check.aliases.empty() && check.aliases.back().line == next;
+  };
+  // A pair a two-byte code page reads otherwise is told or not by what the
+  // whole file holds: one a fix uncovers is new whatever the definition holds.
+  if (leads.IsEmpty()) {
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+      if (PairsReadingOtherwise(after[at]).size() > PairsReadingOtherwise(before[at]).size())
+        return {};
+    }
+  }
+  FileCheck was = Checked(before, leads);
+  FileCheck is = Checked(after, leads);
+  // One that goes on into the next line already (a comma or colon byte at
+  // its end, as a second byte may be) is compared without it.
+  const bool alone = standsAlone(was);
+  if (!alone) {
+    was = Checked(before, leads, false);
+    is = Checked(after, leads, false);
+  } else if (!standsAlone(is)) {
+    return {};
+  }
   FixesTried tried;
   tried.grows =
       static_cast<std::ptrdiff_t>(is.textBytes) - static_cast<std::ptrdiff_t>(was.textBytes);
@@ -144,21 +195,26 @@ FixesTried TryFixes(const std::vector<std::string_view>& lines, const std::vecto
   }
   std::set<std::tuple<std::size_t, std::size_t, Finding>> fixed;
   for (const LineFix& f : fixes) fixed.emplace(f.at + 1, inFix(f.at + 1, f.column), f.finding);
-  const std::size_t next = lines.size() + 1;
   for (const Diagnostic& d : is.diagnostics) {
     if (ids.count(d.finding) == 0 || d.line >= next) return tried;
     const std::tuple<std::size_t, std::size_t, Finding> place{d.line, unfixed(d.line, d.column),
                                                               d.finding};
-    // Still there where a fix stood, or fixable and new: uncovered by a fix.
-    if (fixed.count(place) > 0 || (d.fix && found.count(place) == 0)) return tried;
+    // Still there where a fix stood, or of a kind with fixes and new:
+    // uncovered by a fix.
+    if (fixed.count(place) > 0 || (MayHaveFix(d.finding) && found.count(place) == 0)) return tried;
+  }
+  // A definition that failed and converts once fixed is a name new too.
+  if (!is.aliases.empty() &&
+      (was.aliases.empty() || was.aliases.front().name != is.aliases.front().name)) {
+    tried.name = is.aliases.front().name;
   }
   tried.work = true;
   return tried;
 }
 
-void SettleFixes(const std::vector<Diagnostic*>& findings, std::size_t first,
-                 const std::vector<std::string_view>& lines, const LeadByteSet& leads,
-                 const FixRoom& room, std::size_t* growth) {
+std::string SettleFixes(const std::vector<Diagnostic*>& findings, std::size_t first,
+                        const std::vector<std::string_view>& lines, const LeadByteSet& leads,
+                        const FixRoom& room, std::size_t* growth) {
   for (std::size_t a = 0; a < findings.size(); ++a) {
     for (std::size_t b = a + 1; b < findings.size(); ++b) {
       Diagnostic& x = *findings[a];
@@ -175,7 +231,20 @@ void SettleFixes(const std::vector<Diagnostic*>& findings, std::size_t first,
   }
   std::size_t bytes = 0;
   for (const std::string_view line : lines) bytes += line.size();
-  if (bytes > kLongestTried) return;
+  if (bytes > kLongestTried) return {};
+  if (HoldsSeparatorAsSecondByte(lines, leads)) {
+    // The reader joins lines at a comma or colon byte even when it is the
+    // second byte of a character: which lines a fix joins cannot be tried
+    // here.
+    for (Diagnostic* d : findings) {
+      if (d->fix) {
+        Withdraw(*d,
+                 "no fix is offered: a character here has ',' or ':' as its second byte, "
+                 "and the lines it joins cannot be told for sure");
+      }
+    }
+    return {};
+  }
   std::vector<LineFix> tried;
   std::vector<Diagnostic*> offered;
   for (Diagnostic* d : findings) {
@@ -186,9 +255,10 @@ void SettleFixes(const std::vector<Diagnostic*>& findings, std::size_t first,
     const FixesTried result = TryFixes(lines, tried, leads);
     const std::size_t grows = static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.grows, 0));
     const std::size_t size = room.textBytes + *growth + grows;
-    if (result.work && (room.pastCapacity || size <= room.capacity)) {
+    const bool named = result.name.empty() || !room.nameTaken || !room.nameTaken(result.name);
+    if (result.work && named && (room.pastCapacity || size <= room.capacity)) {
       *growth += grows;
-      return;
+      return result.name;
     }
     // A merged fix is taken back from every finding it serves.
     const Fix taken = tried.back().fix;
@@ -196,7 +266,10 @@ void SettleFixes(const std::vector<Diagnostic*>& findings, std::size_t first,
       const Fix& fix = tried[k].fix;
       if (fix.column != taken.column || fix.length != taken.length || fix.text != taken.text)
         continue;
-      if (result.work) {
+      if (result.work && !named) {
+        Withdraw(*offered[k], "no fix is offered: it would name the alias " + Quoted(result.name) +
+                                  ", which is defined already");
+      } else if (result.work) {
         Withdraw(*offered[k], "no fix is offered: written so, the normalised text would need " +
                                   std::to_string(size) + " bytes, and only " +
                                   std::to_string(room.capacity) + " fit");
@@ -209,4 +282,5 @@ void SettleFixes(const std::vector<Diagnostic*>& findings, std::size_t first,
       offered.erase(offered.begin() + static_cast<std::ptrdiff_t>(k));
     }
   }
+  return {};
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +29,7 @@ struct LineFix {
 struct FixesTried {
   bool work = false;         // every finding fixed gone, nothing new, nothing fixable uncovered
   std::ptrdiff_t grows = 0;  // bytes of normalised text they add
+  std::string name;          // the definition's name once fixed, when they change it
 };
 
 /// Applies fixes (no two overlapping, but one fix may serve more findings) to lines, the
@@ -42,13 +45,17 @@ struct FixRoom {
   std::size_t textBytes;  // the normalised text so far
   bool pastCapacity;      // it no longer fits: no fix makes it fit
   std::size_t capacity;
+  /// True when a name is defined elsewhere already (or by a fix).
+  std::function<bool(std::string_view name)> nameTaken;
 };
 
 /// Settles the fixes of findings, all of one definition whose source lines
 /// are lines (the first being line first of the file): two on one token
 /// become one, and from the last on they are taken back (the finding saying
 /// why) until the rest work together and keep the text within room, given
-/// what the fixes offered before add (*growth, which grows by theirs).
-void SettleFixes(const std::vector<Diagnostic*>& findings, std::size_t first,
-                 const std::vector<std::string_view>& lines, const LeadByteSet& leads,
-                 const FixRoom& room, std::size_t* growth);
+/// what the fixes offered before add (*growth, which grows by theirs), and
+/// give the definition no name defined elsewhere. Returns the name the
+/// fixes offered give it, empty when they keep its name.
+std::string SettleFixes(const std::vector<Diagnostic*>& findings, std::size_t first,
+                        const std::vector<std::string_view>& lines, const LeadByteSet& leads,
+                        const FixRoom& room, std::size_t* growth);

@@ -20,6 +20,8 @@ std::size_t TextHash(std::string_view text) { return std::hash<std::string_view>
 
 }  // namespace
 
+bool AliasNames::Taken(std::string_view name) const { return m_folded.count(Folded(name)) > 0; }
+
 std::optional<Diagnostic> AliasNames::Add(std::string_view name, std::size_t line,
                                           std::size_t lastLine, std::string_view definition,
                                           bool worded) {

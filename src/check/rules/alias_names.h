@@ -20,6 +20,9 @@ class AliasNames {
   std::optional<Diagnostic> Add(std::string_view name, std::size_t line, std::size_t lastLine,
                                 std::string_view definition, bool worded = true);
 
+  /// True when name, or one that differs from it only in case, was taken.
+  bool Taken(std::string_view name) const;
+
  private:
   std::unordered_map<std::string, std::pair<std::size_t, std::size_t>>
       m_firstLines;  // line, hash of the normalised text
