@@ -24,6 +24,7 @@ constexpr ShapeInfo kShapes[] = {
     {Shape::kEscapedTokens, "escaped-tokens"},
     {Shape::kContinued, "continued"},
     {Shape::kCodePage932, "cp932"},
+    {Shape::kRealistic, "realistic"},
     {Shape::kComments, "comments"},
     {Shape::kNumberSignLines, "number-sign-lines"},
     {Shape::kEmptyLines, "empty-lines"},
@@ -82,12 +83,15 @@ std::string Letters(std::size_t i, std::size_t width) {
   return s;
 }
 
-std::string SmallFile() {
-  std::string old =
-      "# Mail aliases of the front office.\n"
-      "# Comments and blank lines are not carried over.\n"
-      "\n";
-  for (std::size_t a = 0; a < 50; ++a) {
+constexpr std::string_view kSmallHead =
+    "# Mail aliases of the front office.\n"
+    "# Comments and blank lines are not carried over.\n"
+    "\n";
+
+// Alias a of a realistic file: comments now and then, escapes, continuations.
+std::string RealisticAlias(std::size_t a) {
+  std::string old;
+  {
     const std::string_view team = kTeams[a % std::size(kTeams)];
     std::string name(team);
     name += '-';
@@ -124,6 +128,26 @@ std::string SmallFile() {
     }
     old += a % 4 == 1 ? "\t\t# on call\n" : "\n";
   }
+  return old;
+}
+
+std::string SmallFile() {
+  std::string old(kSmallHead);
+  for (std::size_t a = 0; a < 50; ++a) old += RealisticAlias(a);
+  return old;
+}
+
+// As many of the small file's aliases as fit size bytes of normalised text,
+// the first name lengthened to fill it exactly.
+std::string RealisticFile(std::size_t size) {
+  std::string old(kSmallHead);
+  for (std::size_t a = 0;; ++a) {
+    std::string next = old + RealisticAlias(a);
+    if (NormalisedSize(next, 0) > size) break;
+    old = std::move(next);
+  }
+  const std::size_t firstName = old.find('\n', kSmallHead.size() + 1) + 1;
+  old.insert(firstName, size - NormalisedSize(old, 0), 'x');
   return old;
 }
 
@@ -403,6 +427,8 @@ std::string MakeOldFile(Shape shape, std::size_t size) {
       return FitText(Continued(size), size, 0);
     case Shape::kCodePage932:
       return FitText(CodePage932(size), size, 932);
+    case Shape::kRealistic:
+      return RealisticFile(size);
     default:
       return MixFile(shape, size);
   }

@@ -14,6 +14,7 @@ enum class Shape {
   kEscapedTokens,  // tokens of 1 KiB and more whose every byte the writer escapes
   kContinued,      // one alias, every member on its own line, half begin with a comma
   kCodePage932,    // two-byte characters of code page 932, many with a 0x5C or 0x40 second byte
+  kRealistic,      // the small file's kind of aliases, as many as fill the text area
   kComments,       // comments, blanks and blank lines around a few aliases
   // Mixes: an old file of SIZE bytes of one kind of dropped line, ending in
   // one alias.

@@ -30,6 +30,6 @@ std::size_t EndColumn(const Diagnostic& d) { return EndByte(d) + 1; }
 
 std::string MessageText(const Diagnostic& d) {
   auto [headline, advice] = HeadlineAndAdvice(d);
-  if (!advice.empty()) headline += "; " + advice;
+  for (const std::string& piece : advice) headline += "; " + piece;
   return headline;
 }

@@ -51,23 +51,31 @@ void Directives::Line(std::string_view line, std::size_t number) {
   text = SkipBlanks(text);
   if (!Consume(&text, "aliascheck:")) return;
   text = SkipBlanks(text);
+  const auto columnOf = [&](std::string_view rest) {
+    return static_cast<std::size_t>(rest.data() - line.data());
+  };
   bool wholeFile = false;
   if (Consume(&text, "disable-file=")) {
     wholeFile = true;
   } else if (!Consume(&text, "disable=")) {
+    const std::string_view word = text.substr(0, text.find_first_of("= \t\r"));
+    m_badWords.push_back({number, columnOf(text), std::string(word), true, std::string(line)});
     return;
   }
   const std::size_t end = text.find_first_of(" \t\r");
   text = text.substr(0, end);
   while (!text.empty()) {
     const std::size_t comma = text.find(',');
+    const std::string_view id = text.substr(0, comma);
     // An unknown ID turns nothing off: the finding it meant still shows.
-    if (const std::optional<Finding> finding = FindingOfId(text.substr(0, comma))) {
+    if (const std::optional<Finding> finding = FindingOfId(id)) {
       if (wholeFile) {
         m_file.insert(*finding);
       } else {
         m_pending.emplace_back(number, *finding);
       }
+    } else {
+      m_badWords.push_back({number, columnOf(text), std::string(id), false, std::string(line)});
     }
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);

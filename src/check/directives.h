@@ -30,6 +30,22 @@ class Directives {
   /// Forgets the definitions that end before line.
   void ForgetBefore(std::size_t line);
 
+  /// A word of a directive that names no keyword or ID, as read.
+  struct BadWord {
+    std::size_t line;
+    std::size_t column;  // from 0
+    std::string word;
+    bool keyword;        // else an ID
+    std::string source;  // the comment line, for quoting
+  };
+
+  /// The bad words read since the last call.
+  std::vector<BadWord> TakeBadWords() {
+    std::vector<BadWord> words;
+    words.swap(m_badWords);
+    return words;
+  }
+
  private:
   struct Span {
     std::size_t first;
@@ -44,4 +60,5 @@ class Directives {
   std::vector<std::pair<std::size_t, Finding>> m_pending;  // for the next definition, by line
   std::set<Finding> m_file;
   std::deque<Span> m_spans;
+  std::vector<BadWord> m_badWords;
 };

@@ -10,16 +10,23 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <variant>
 
-#include "check/alias_names.h"
-#include "check/code_page_hints.h"
 #include "check/diagnostic.h"
 #include "check/directives.h"
 #include "check/fix_check.h"
+#include "check/fix_merge.h"
 #include "check/kept_lines.h"
-#include "check/member_findings.h"
-#include "check/quoted.h"
 #include "check/reading_recorder.h"
+#include "check/rules/alias_names.h"
+#include "check/rules/byte_rules.h"
+#include "check/rules/code_page_hints.h"
+#include "check/rules/definition_rules.h"
+#include "check/rules/directive_rule.h"
+#include "check/rules/joined_line.h"
+#include "check/rules/member_findings.h"
+#include "check/rules/message.h"
+#include "check/rules/token_rules.h"
 #include "check/told_places.h"
 #include "common/mbcs.h"
 #include "oldformat/format_bytes.h"
@@ -49,22 +56,6 @@ constexpr std::size_t kMostKeptBytes = 2 * kKeptBytes;
 
 using Normaliser = BasicTextNormaliser<RecordingObserver>;
 using Input = BasicTextModeInput<Normaliser>;
-
-std::string_view TrimmedEnd(std::string_view text) {
-  while (!text.empty() && oldformat::IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// Position of a lead byte that ends line with no second byte, or npos.
-std::size_t LoneLeadByteAtEnd(std::string_view line, const LeadByteSet& leads) {
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (leads.Contains(line[i])) {
-      if (i + 1 == line.size()) return i;
-      ++i;
-    }
-  }
-  return std::string_view::npos;
-}
 
 // Where in raw a line begins that surely begins a definition of its own
 // (its first byte after blanks is none that could join it to the one before
@@ -97,7 +88,6 @@ class Checker {
         m_hasLeads(!leads.IsEmpty()),
         m_settings(settings),
         m_wholeFileEvidence(std::move(wholeFileEvidence)),
-        m_recorder(m_lines),
         m_area(new char[kAreaSize]) {
     Restart();
   }
@@ -169,6 +159,7 @@ class Checker {
     // The converter's capacity lies within the first area, which is never
     // emptied before it is reached: later areas watch none.
     const std::size_t watched = m_base == 0 ? ReadingRecorder::kCapacity : kAreaSize;
+    m_recorder.SetArea(m_area.get());
     m_normaliser.emplace(m_area.get(), kAreaSize, m_leads, m_settings.scanPath,
                          RecordingObserver{&m_recorder}, watched);
     m_input.emplace(*m_normaliser);
@@ -193,6 +184,8 @@ class Checker {
     if (!lines.empty() && lines.back() == kEndOfFile) lines.remove_suffix(1);
     m_lines.Add(lines, firstLine, m_recorder.CurrentLine(), m_recorder.TakeStoredLines());
     m_directives.Feed(lines, firstLine);
+    for (const Directives::BadWord& word : m_directives.TakeBadWords())
+      AddWarning(UnknownDirectiveRule(word));
     CheckZeroByte();
     if (m_stopped) return;
     Parse(false);
@@ -242,7 +235,7 @@ class Checker {
     m_stopText = m_base + m_parsed;
     m_stopped = true;
     m_stopLine = line;
-    m_stopNote = {line, Diagnostic::Kind::kNote, std::move(why)};
+    m_stopNote = Said(line, Finding::kOther, std::move(why));
   }
 
   // Parses the complete lines of the area: those that a later comma or colon
@@ -269,7 +262,7 @@ class Checker {
     m_spans.emplace_back(firstLine, lastLine);
     m_directives.Definition(firstLine, lastLine);
     if (verdict == Definition::kAlias) {
-      AddAlias(firstLine, m_base + start, line, tokens);
+      AddAlias(firstLine, lastLine, m_base + start, line, tokens);
       CheckMembers(firstLine, lastLine, tokens[0]);
       m_lastDefinition = {firstLine, lastLine};
     } else if (line.find('\0') == std::string_view::npos) {  // else told already
@@ -307,7 +300,7 @@ class Checker {
     }
   }
 
-  void AddAlias(std::size_t line, std::size_t at, std::string_view text,
+  void AddAlias(std::size_t line, std::size_t lastLine, std::size_t at, std::string_view text,
                 const CStringArray& tokens) {
     ++m_result.aliasCount;
     m_result.memberCount += tokens.size() - 1;
@@ -315,7 +308,8 @@ class Checker {
     // Only what the converter would write is compared: the names past its
     // capacity would cost memory without end.
     if (at < ReadingRecorder::kCapacity) {
-      if (std::optional<Diagnostic> again = m_names.Add(name, line)) {
+      if (std::optional<Diagnostic> again =
+              m_names.Add(name, line, lastLine, text, m_settings.warningTexts)) {
         AddWarning(std::move(*again));
       }
     }
@@ -327,70 +321,34 @@ class Checker {
 
   void DefinitionError(Definition verdict, std::string_view line, std::size_t firstLine,
                        std::size_t lastLine, const CStringArray& tokens) {
-    const std::string_view source = m_lines.Line(firstLine);
-    std::string text = Quoted(TrimmedEnd(source));
-    if (m_lines.Cut(firstLine)) text += " (cut here)";
-    if (lastLine != firstLine)
-      text += " (the definition runs to line " + std::to_string(lastLine) + ")";
-    if (verdict == Definition::kNoColon) {
-      Diagnostic d{firstLine, Diagnostic::Kind::kError,
-                   "definition without ':': " + text + " reads as " +
-                       Quoted(line.substr(0, KeptLines::kLongest)),
-                   Finding::kMissingColon};
-      if (!source.empty() && (source[0] == ' ' || source[0] == '\t') &&
-          m_lastDefinition.second != 0) {
-        AdviseOnIndentedLine(firstLine, lastLine, source, d);
-      } else {
-        d.text += "; put ':' after the name";
-      }
-      m_pending.push_back(std::move(d));
-    } else if (tokens.empty()) {
-      Error(firstLine, Finding::kEmptyDefinition,
-            "definition without a name or member: " + text + "; remove it");
-    } else {
-      Error(firstLine, Finding::kNoMember,
-            "the name " + Quoted(tokens[0]) + " has no member: " + text +
-                "; add members after ':', or remove it");
+    const FailedDefinition definition{
+        verdict,  line,   m_lines.Line(firstLine), m_lines.Cut(firstLine), firstLine,
+        lastLine, tokens, m_lastDefinition.second};
+    JoinFixCheck fixWorks;
+    if (m_settings.checkFixes && m_lastDefinition.second != 0) {
+      fixWorks = [&](const Fix& fix) {
+        std::vector<std::string_view> lines;
+        return SourceLines(m_lastDefinition.first, lastLine, &lines) &&
+               FixWorks(lines, firstLine - m_lastDefinition.first, fix, Finding::kIndentedLine,
+                        m_leads);
+      };
     }
-  }
-
-  // An indented line that the line before did not lead on to (it ends in no
-  // comma or colon) most likely lists more members of the definition above.
-  void AdviseOnIndentedLine(std::size_t firstLine, std::size_t lastLine, std::string_view source,
-                            Diagnostic& d) {
-    const std::size_t defLast = m_lastDefinition.second;
-    d.finding = Finding::kIndentedLine;
-    d.text +=
-        "; an indented line goes on with the definition above only after a line that ends in "
-        "','; if it lists more members, end line " +
-        std::to_string(defLast) + " with ','";
-    std::vector<std::string_view> lines;
-    if (!m_settings.checkFixes || !SourceLines(m_lastDefinition.first, lastLine, &lines)) return;
-    const std::size_t indent = source.find_first_not_of(" \t");
-    Fix fix{indent, 0, ","};
-    if (FixWorks(lines, firstLine - m_lastDefinition.first, fix, Finding::kIndentedLine, m_leads)) {
-      d.text += ", or begin this line with ',' (" + Quoted(Applied(TrimmedEnd(source), fix)) + ")";
-      d.column = indent;
-      d.fix = std::move(fix);
-    }
+    m_pending.push_back(DefinitionRule(definition, fixWorks));
   }
 
   void CheckLoneLeadByte(std::string_view line, std::size_t start, const CStringArray& tokens) {
     if (!m_hasLeads) return;
     const std::size_t at = LoneLeadByteAtEnd(line, m_leads);
     if (at == std::string_view::npos) return;
-    const std::string byte = Hex(static_cast<unsigned char>(line[at]));
-    const bool kept =
-        !tokens.empty() && tokens[tokens.size() - 1].size() > 1 &&
-        line.substr(line.size() - tokens[tokens.size() - 1].size()) == tokens[tokens.size() - 1];
     const std::string_view last = tokens.empty() ? std::string_view() : tokens[tokens.size() - 1];
-    AddWarning({m_recorder.LineOf(start + at), Diagnostic::Kind::kWarning,
-                kept ? Quoted(last.substr(0, last.size() - 1)) + " ends in the lead byte " + byte +
-                           " with no second byte, and is written so; check the file's code page"
-                     : "the lead byte " + byte +
-                           " at the end of the definition has no second byte and is dropped; check "
-                           "the file's code page",
-                Finding::kLoneLeadByte});
+    const bool kept = last.size() > 1 && line.substr(line.size() - last.size()) == last;
+    const std::size_t n = m_recorder.LineOf(start + at);
+    // The byte ends its source line, or stands before what the line drops.
+    const std::string_view source = m_lines.Line(n);
+    std::size_t column = LoneLeadByteAtEnd(source, m_leads);
+    if (column == std::string_view::npos) column = source.rfind(line[at]);
+    if (column == std::string_view::npos) column = 0;
+    AddWarning(LoneLeadByteRule(n, column, line[at], last, kept));
   }
 
   void CheckEndOfFileMark() {
@@ -398,11 +356,7 @@ class Checker {
     if (at == std::string_view::npos || at + 1 == m_fileBytes) return;
     const std::size_t after = m_fileBytes - at - 1;
     // The reader saw every line feed before the mark.
-    AddWarning({m_recorder.CurrentLine(), Diagnostic::Kind::kWarning,
-                "Ctrl-Z (0x1A) ends the input here: the " + std::to_string(after) +
-                    (after == 1 ? " byte after it is ignored" : " bytes after it are ignored") +
-                    "; remove it to keep them",
-                Finding::kCtrlZ});
+    AddWarning(CtrlZRule(m_recorder.CurrentLine(), m_recorder.CurrentColumn(), after));
   }
 
   // Told once, the first time the area is emptied or at the end: the size is
@@ -414,13 +368,8 @@ class Checker {
     const std::size_t size = m_base + Stored();
     // Past where the check stopped, but the reason the conversion fails.
     if (m_stopped && line > m_stopLine) m_stopLine = line;
-    m_pending.push_back({line, Diagnostic::Kind::kError,
-                         "the text runs out of room here: it needs " +
-                             std::string(atEnd && !m_stopped ? "" : "more than ") +
-                             std::to_string(size) + " bytes once normalised, and only " +
-                             std::to_string(ReadingRecorder::kCapacity) +
-                             " fit (\"alias data buffer overflow\"); split the file or shorten it",
-                         Finding::kTextTooLong});
+    m_pending.push_back(
+        TextTooLongRule(line, size, !atEnd || m_stopped, ReadingRecorder::kCapacity));
   }
 
   // Only a line that a byte was stored from can hold such a pair: with no
@@ -450,39 +399,62 @@ class Checker {
 
   // The findings so far, the recorder's taken in.
   const std::vector<Diagnostic>& Pending() {
-    for (Diagnostic& d : m_recorder.Diagnostics()) {
-      if (d.finding == Finding::kSwallowedLine) {
-        m_told.AddSwallowedLine(d.line);
+    std::vector<Seen>& seen = m_recorder.Record().seen;
+    for (const Seen& one : seen) {
+      if (const auto* zero = std::get_if<ZeroByteSeen>(&one)) {
+        m_pending.push_back(ZeroByteRule(*zero));
+      } else if (const auto* carriageReturn = std::get_if<CarriageReturnSeen>(&one)) {
+        m_pending.push_back(CarriageReturnRule(*carriageReturn));
+      } else if (const auto* join = std::get_if<JoinSeen>(&one)) {
+        m_told.AddSwallowedLine(join->line);
+        m_pending.push_back(JoinedLineRule(*join));
       }
-      m_pending.push_back(std::move(d));
     }
-    m_recorder.Diagnostics().clear();
+    seen.clear();
     return m_pending;
   }
 
+  // The findings about tokens on lines before `before`, whose lines are kept
+  // whole by now.
+  void JudgeTokens(std::size_t before) {
+    std::vector<TokenSeen>& tokens = m_recorder.Record().tokens;
+    std::size_t kept = 0;
+    for (TokenSeen& token : tokens) {
+      if (token.line >= before) {
+        if (&tokens[kept] != &token) tokens[kept] = std::move(token);
+        ++kept;
+        continue;
+      }
+      if (m_told.Covers(token.line, token.start, token.end, FindingOf(token.kind))) continue;
+      const LineFixCheck fixWorks = [&](const Fix& fix, Finding finding) {
+        if (!m_settings.checkFixes || !m_settings.warningTexts) return false;
+        const auto [first, last] = DefinitionAround(token.line);
+        std::vector<std::string_view> lines;
+        return first != 0 && SourceLines(first, last, &lines) &&
+               FixWorks(lines, token.line - first, fix, finding, m_leads);
+      };
+      if (std::optional<Diagnostic> d = TokenRule(token, m_lines.Line(token.line), fixWorks)) {
+        m_pending.push_back(std::move(*d));
+      }
+    }
+    tokens.resize(kept);
+  }
+
   void SortPending() {
-    std::stable_sort(m_pending.begin(), m_pending.end(),
-                     [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+    const auto byLine = [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; };
+    // Mostly found in the order of their lines already: a sort would only move them.
+    if (std::is_sorted(m_pending.begin(), m_pending.end(), byLine)) return;
+    std::stable_sort(m_pending.begin(), m_pending.end(), byLine);
   }
 
   // Tells every finding on a line before `before` (kNoLine: all of them),
   // in the order of lines, and forgets those lines.
   void Tell(std::size_t before) {
     CheckCodePages(before);
-    ReadingRecorder::QuoteContext context;
-    context.toldOf = [&](std::size_t line, std::size_t first, std::size_t last, Finding finding) {
-      return m_told.Covers(line, first, last, finding);
-    };
-    context.fixWorks = [&](std::size_t line, const Fix& fix, Finding finding) {
-      if (!m_settings.checkFixes || !m_settings.warningTexts) return false;
-      const auto [first, last] = DefinitionAround(line);
-      std::vector<std::string_view> lines;
-      return first != 0 && SourceLines(first, last, &lines) &&
-             FixWorks(lines, line - first, fix, finding, m_leads);
-    };
-    m_recorder.QuoteLines(before, context);
     Pending();
+    JudgeTokens(before);
     SortPending();
+    if (m_settings.settleFixes) SettleFixes(before);
     std::size_t told = 0;
     for (; told < m_pending.size() && m_pending[told].line < before; ++told) {
       const Diagnostic& d = m_pending[told];
@@ -503,6 +475,45 @@ class Checker {
     while (!m_spans.empty() && m_spans.front().second < before) m_spans.pop_front();
   }
 
+  // The fixes of the findings before `before`, as a patch applies them all
+  // at once: those on one token merged into one, those of one definition
+  // tried together, and none that takes the text past the capacity.
+  void SettleFixes(std::size_t before) {
+    std::size_t i = 0;
+    while (i < m_pending.size() && m_pending[i].line < before) {
+      const Diagnostic& d = m_pending[i];
+      // An indented line's fix joins it to the definition above: tried so.
+      if (!d.fix || d.finding == Finding::kIndentedLine) {
+        ++i;
+        continue;
+      }
+      const auto [first, last] = DefinitionAround(d.line);
+      if (first == 0) {
+        ++i;
+        continue;
+      }
+      std::vector<std::size_t> group;
+      for (; i < m_pending.size() && m_pending[i].line < before && m_pending[i].line <= last; ++i) {
+        if (m_pending[i].fix && m_pending[i].finding != Finding::kIndentedLine) group.push_back(i);
+      }
+      SettleDefinition(first, last, group);
+    }
+  }
+
+  void SettleDefinition(std::size_t first, std::size_t last,
+                        const std::vector<std::size_t>& group) {
+    std::vector<std::string_view> lines;
+    if (!SourceLines(first, last, &lines)) return;
+    std::vector<Diagnostic*> findings;
+    for (const std::size_t k : group) findings.push_back(&m_pending[k]);
+    const FixRoom room{
+        m_base + Stored(), m_recorder.CapacityLine() != 0, ReadingRecorder::kCapacity,
+        [&](std::string_view name) { return m_names.Taken(name) || m_fixedNames.Taken(name); }};
+    // The name the fixes give is taken from now on.
+    const std::string name = ::SettleFixes(findings, first, lines, m_leads, room, &m_growth);
+    if (!name.empty()) m_fixedNames.Add(name, first, first, {}, false);
+  }
+
   void TellOne(Diagnostic d) {
     if (d.kind == Diagnostic::Kind::kWarning) {
       if (m_settings.excluded.count(d.finding) > 0 || m_directives.Disabled(d)) return;
@@ -512,7 +523,8 @@ class Checker {
       }
     }
     // The line is still kept here: a report may show it under the message.
-    if (d.line != 0 && d.finding != Finding::kOther) d.source = std::string(m_lines.Line(d.line));
+    if (d.line != 0 && d.finding != Finding::kOther && d.source.empty())
+      d.source = std::string(m_lines.Line(d.line));
     if (d.kind == Diagnostic::Kind::kError) ++m_result.errors;
     if (d.kind == Diagnostic::Kind::kWarning) ++m_result.warnings;
     if (m_settings.tell) {
@@ -535,10 +547,6 @@ class Checker {
   // Kept even when only counted: a directive may yet turn it off.
   void AddWarning(Diagnostic d) { m_pending.push_back(std::move(d)); }
 
-  void Error(std::size_t line, Finding finding, std::string text) {
-    m_pending.push_back({line, Diagnostic::Kind::kError, std::move(text), finding});
-  }
-
   const LeadByteSet& m_leads;
   const bool m_hasLeads;
   const CheckSettings& m_settings;
@@ -559,7 +567,7 @@ class Checker {
   std::pair<std::size_t, std::size_t> m_lastDefinition{0, 0};
   std::deque<std::pair<std::size_t, std::size_t>>
       m_spans;  // lines of the definitions parsed, not yet told
-  Diagnostic m_stopNote{0, Diagnostic::Kind::kNote, {}};
+  Diagnostic m_stopNote = Said(0, Finding::kOther, {});
   AliasNames m_names;
   std::size_t m_fileBytes = 0;
   std::size_t m_endOfFileMark = std::string_view::npos;
@@ -569,13 +577,14 @@ class Checker {
   std::size_t m_stopText = 0;  // the text bytes parsed when the check stopped
   std::size_t m_stopLine = 0;
   bool m_capacityTold = false;
+  AliasNames m_fixedNames;   // the names fixes gave
+  std::size_t m_growth = 0;  // normalised bytes the fixes offered so far add
   FileCheck m_result;
 };
 
 FileCheck WholeFileError(std::string text) {
   FileCheck check;
-  check.diagnostics.push_back(
-      {0, Diagnostic::Kind::kError, std::move(text), Finding::kUnreadableFile});
+  check.diagnostics.push_back(Said(0, Finding::kUnreadableFile, std::move(text)));
   check.errors = 1;
   return check;
 }

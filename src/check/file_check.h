@@ -29,6 +29,7 @@ struct CheckSettings {
   bool warningTexts = true;                   // else warnings are only counted
   std::size_t maxErrors = kDefaultMaxErrors;  // 0 for no limit
   bool checkFixes = true;                     // else no fix is offered
+  bool settleFixes = true;     // the fixes of a definition are tried together, else each alone
   std::set<Finding> excluded;  // warnings of these kinds are neither told nor counted
   /// When set, each finding goes here, in the order of lines, as soon as
   /// it is final, instead of into FileCheck::diagnostics.

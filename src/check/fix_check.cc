@@ -21,7 +21,8 @@ bool FixWorks(const std::vector<std::string_view>& lines, std::size_t at, const 
   std::string text;
   for (const std::string_view line : fixed) {
     text += line;
-    text += '\n';
+    // A kept line that ends in a carriage return had a CR LF end after it.
+    text += !line.empty() && line.back() == '\r' ? "\r\n" : "\n";
   }
   CheckSettings settings;
   settings.checkFixes = false;
@@ -30,6 +31,9 @@ bool FixWorks(const std::vector<std::string_view>& lines, std::size_t at, const 
   const std::size_t first = fix.column;
   const std::size_t last = fix.column + fix.text.size();
   for (const Diagnostic& d : check.diagnostics) {
+    // A line joined to the definition above is read as members there: what
+    // its members then give would be new, and need a second round.
+    if (finding == Finding::kIndentedLine && d.line >= at + 1) return false;
     if (d.line != at + 1 || d.column < first || d.column > last) continue;
     if (d.finding == finding || d.finding == Finding::kCutMember ||
         d.finding == Finding::kIncludeTarget || d.finding == Finding::kSpecialTarget ||

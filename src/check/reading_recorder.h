@@ -1,15 +1,14 @@
 // Follows the normaliser rule by rule: which line of the old file each
-// stored byte came from, and the surprises that convert without an error.
+// stored byte came from, and a record of the surprises that convert without
+// an error. It makes no findings: the rules do, of its record.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "check/diagnostic.h"
-#include "check/kept_lines.h"
+#include "check/reading_record.h"
 #include "oldformat/format_bytes.h"
 #include "oldformat/normaliser.h"
 #include "table/alias_table.h"
@@ -19,7 +18,10 @@ class ReadingRecorder {
   /// Bytes of normalised text the converter's area holds.
   static constexpr std::size_t kCapacity = CAliasTable::kTextSize - 1;
 
-  explicit ReadingRecorder(const KeptLines& lines) : m_lines(lines) {}
+  /// The area the normaliser stores into, from its start: the recorder
+  /// reads the tokens it quotes there. Set again when the area is emptied
+  /// (no token is open then).
+  void SetArea(const char* area) { m_area = area; }
 
   void Took(NormaliserRule rule, char b, std::size_t at);
   void SkippedRun(std::string_view run, bool fromComment);
@@ -41,54 +43,28 @@ class ReadingRecorder {
     return lines;
   }
 
-  /// What the checker knows when a finding that quotes a line is made.
-  struct QuoteContext {
-    /// True when what stands on line from column first to last is told of
-    /// already, for a finding of this kind, by a finding about its
-    /// definition, member or code page.
-    std::function<bool(std::size_t line, std::size_t first, std::size_t last, Finding finding)>
-        toldOf;
-    /// True when fix, applied to line, does what the finding says.
-    std::function<bool(std::size_t line, const Fix& fix, Finding finding)> fixWorks;
-  };
-
-  /// Makes the findings that quote the old file as written, for the lines
-  /// before beforeLine (which are kept whole by now).
-  void QuoteLines(std::size_t beforeLine, const QuoteContext& context);
-
   /// The line where the converter's area runs out; 0 when the text fits.
   std::size_t CapacityLine() const { return m_capacityLine; }
 
-  std::vector<Diagnostic>& Diagnostics() { return m_diagnostics; }
+  /// The column (from 0) the next byte is at on its line.
+  std::size_t CurrentColumn() const { return m_column; }
+
+  /// What was seen so far and not yet taken.
+  ReadingRecord& Record() { return m_record; }
 
  private:
   enum class Stored { kNothing, kTokenByte, kDelimiter, kLineEnd };
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  void StoreTokenByte(NormaliserRule rule, char b);
+  void StoreTokenByte(NormaliserRule rule, char b, std::size_t at);
+  // The token being stored, as the area holds it.
+  std::string_view Token() const { return {m_area + m_tokenAt, m_tokenLength}; }
   void StoreDelimiter(NormaliserRule rule, char b);
   void EndToken();
   void LineFeedDropped();
-  void WarnCommentAfterToken();
-  void Warn(std::size_t line, std::string text);
-  void Warn(std::size_t line, Finding finding, std::string text);
-  void Error(std::size_t line, Finding finding, std::string text);
+  void CommentAfterToken();
 
-  // A finding that quotes a token as the file has it, made once the whole
-  // line has been read.
-  struct Quote {
-    enum class Kind { kCommentSign, kDroppedBlanks, kEscapedDelimiter } kind;
-    std::string token;
-    std::size_t line;
-    std::size_t start;  // the token's first column
-    std::size_t end;    // its last column, the number sign's or the delimiter's
-  };
-  std::string AsWritten(const Quote& quote, std::size_t endColumn) const;
-  void QuoteDroppedBlanks(const Quote& quote, const QuoteContext& context);
-  void QuoteCommentSign(const Quote& quote, const QuoteContext& context);
-
-  const KeptLines& m_lines;
-  std::vector<Diagnostic> m_diagnostics;
-  std::vector<Quote> m_quotes;
+  ReadingRecord m_record;
   std::vector<std::size_t> m_storedLines;
   std::vector<std::uint32_t> m_lineOf;
   std::size_t m_line = 1;
@@ -101,7 +77,8 @@ class ReadingRecorder {
   // The definition being stored, and whether a dropped line feed lets it go
   // on into a later line.
   std::size_t m_definitionLine = 0;
-  std::string m_definitionName;  // its first token
+  std::size_t m_definitionNameAt = 0;  // its first token, in the area
+  std::size_t m_definitionNameLength = 0;
   char m_lastDelimiter = oldformat::kColon;
   std::size_t m_lastDelimiterLine = 0;
   bool m_goesOn = false;
@@ -113,13 +90,15 @@ class ReadingRecorder {
 
   // The token being stored: its bytes, where it stands, and whether blanks
   // were dropped between two of its bytes.
-  std::string m_token;
+  const char* m_area = nullptr;
+  std::size_t m_tokenAt = 0;  // in the area
+  std::size_t m_tokenLength = 0;
   std::size_t m_tokenLine = 0;
   std::size_t m_tokenStart = 0;
   std::size_t m_tokenEnd = 0;
   bool m_blankAfterTokenByte = false;
   bool m_blanksDropped = false;
-  bool m_carriageReturn = false;
+  std::size_t m_carriageReturn = kNone;  // column of the first in the token
 };
 
 /// The observer the checker gives the normaliser: every rule and every

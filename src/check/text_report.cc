@@ -84,12 +84,6 @@ std::pair<std::string, std::string> SourceAndCaret(std::string_view line, std::s
 
 }  // namespace
 
-std::string WithoutFix(const Diagnostic& d) {
-  if (!d.fix) return d.text;
-  const std::size_t at = d.text.find("; write " + Quoted(d.fix->text));
-  return at == std::string::npos ? d.text : d.text.substr(0, at);
-}
-
 // Where separator first stands in text outside the file's text it quotes,
 // or npos. Quotes open after a blank or parenthesis and close before a blank
 // or punctuation.
@@ -110,11 +104,9 @@ std::size_t OwnSeparator(std::string_view text, std::string_view separator) {
   return std::string_view::npos;
 }
 
-std::pair<std::string, std::string> HeadlineAndAdvice(const Diagnostic& d) {
-  const std::string text = WithoutFix(d);
-  const std::size_t at = OwnSeparator(text, "; ");
-  if (at == std::string_view::npos) return {text, {}};
-  return {text.substr(0, at), text.substr(at + 2)};
+std::pair<std::string, std::vector<std::string>> HeadlineAndAdvice(const Diagnostic& d) {
+  if (d.headline.empty()) return {d.text, {}};
+  return {d.headline, d.advice};
 }
 
 std::string TextReport::Colored(const char* sgr, const std::string& text) const {
@@ -177,9 +169,9 @@ std::string TextReport::Lines(const Diagnostic& d) {
     out += Place(d.line, d.column, d.source) + ' ' + Colored(kNoteColor, "note:") + ' ' +
            Printable(detail) + '\n';
   }
-  if (!advice.empty()) {
+  for (const std::string& piece : advice) {
     out += Place(d.line, d.column, d.source) + ' ' + Colored(kNoteColor, "note:") + ' ' +
-           Printable(advice) + '\n';
+           Printable(piece) + '\n';
   }
   for (const RelatedPlace& place : d.related) {
     const std::string_view source = place.line == d.line ? std::string_view(d.source) : "";

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "check/diagnostic.h"
 
@@ -47,7 +48,7 @@ class TextReport {
   std::map<Finding, std::size_t> m_seen;
 };
 
-/// d's text split where its advice begins (at the first "; " of its own):
-/// the first line shows what was found, a note what to do; a fix told in a
-/// note of its own is not repeated.
-std::pair<std::string, std::string> HeadlineAndAdvice(const Diagnostic& d);
+/// d's headline and its advice, a note each: the first line shows what was
+/// found, the notes what to do; the fix, told in a note of its own, is in
+/// neither.
+std::pair<std::string, std::vector<std::string>> HeadlineAndAdvice(const Diagnostic& d);

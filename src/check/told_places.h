@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "check/diagnostic.h"
-#include "check/member_findings.h"
+#include "check/rules/member_findings.h"
 
 class ToldPlaces {
  public:

@@ -70,17 +70,19 @@ std::vector<WrittenMember> WrittenMembers(const std::vector<std::string_view>& l
   return members;
 }
 
-std::vector<std::string> ConvertedPieces(std::string_view text, const LeadByteSet& leads) {
-  // Most members hold no byte that any rule but the blanks' acts on.
-  bool plain = true;
+bool IsPlainMember(std::string_view text, const LeadByteSet& leads) {
   for (const char c : text) {
-    if (std::string_view("\"\\#:,\r\x1A", 6).find(c) != std::string_view::npos || c == '\0' ||
+    if (std::string_view("\"\\#:,\r\x1A", 7).find(c) != std::string_view::npos || c == '\0' ||
         leads.Contains(c)) {
-      plain = false;
-      break;
+      return false;
     }
   }
-  if (plain) {
+  return true;
+}
+
+std::vector<std::string> ConvertedPieces(std::string_view text, const LeadByteSet& leads) {
+  // Most members hold no byte that any rule but the blanks' acts on.
+  if (IsPlainMember(text, leads)) {
     std::string piece;
     for (const char c : text) {
       if (!IsBlank(c)) piece += c;

@@ -26,5 +26,9 @@ struct WrittenMember {
 std::vector<WrittenMember> WrittenMembers(const std::vector<std::string_view>& lines,
                                           const LeadByteSet& leads);
 
+/// True when no byte of text is one that a rule other than the blanks' acts
+/// on: text converts as itself without its blanks.
+bool IsPlainMember(std::string_view text, const LeadByteSet& leads);
+
 /// The members of the new file that text, written as one member, becomes.
 std::vector<std::string> ConvertedPieces(std::string_view text, const LeadByteSet& leads);

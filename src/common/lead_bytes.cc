@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -36,6 +38,21 @@ void LeadByteSet::AddRange(unsigned char first, unsigned char last) {
 
 bool LeadByteSet::IsEmpty() const {
   return std::none_of(m_lead.begin(), m_lead.end(), [](bool b) { return b; });
+}
+
+bool IsAscii(std::string_view bytes) {
+  // Eight bytes a step: a high bit anywhere in a word shows at once.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if ((word & kHighBits) != 0) return false;
+  }
+  for (; i < bytes.size(); ++i) {
+    if ((static_cast<unsigned char>(bytes[i]) & 0x80) != 0) return false;
+  }
+  return true;
 }
 
 LeadByteSet BuiltinLeadBytes(unsigned codePage, bool* known) {

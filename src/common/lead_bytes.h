@@ -23,6 +23,14 @@ class LeadByteSet {
   std::array<bool, 256> m_lead{};
 };
 
+/// The two-byte code pages whose lead bytes are built in, in this order
+/// wherever they are listed.
+inline constexpr std::array<unsigned, 5> kTwoByteCodePages = {932, 936, 949, 950, 1361};
+
+/// True when no byte of bytes is 0x80 or more: no lead byte of any built-in
+/// code page (all are 0x81 or more) stands in it.
+bool IsAscii(std::string_view bytes);
+
 /// The built-in ranges of code pages 932, 936, 949, 950 and 1361; sets
 /// *known to false (and returns the empty set) for any other code page.
 LeadByteSet BuiltinLeadBytes(unsigned codePage, bool* known);

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <span>
 
+#include "common/scan_path.h"
+
 /// The normaliser's state where a run may begin.
 struct RunStart {
   bool comment = false;        // inside a comment
@@ -29,20 +31,5 @@ struct DroppedRun {
 /// depends on what follows. Needs lead bytes that are none of these.
 using DroppedRunFinder = DroppedRun (*)(const char* bytes, std::size_t size, RunStart start);
 
-/// The ways of looking at many bytes at once.
-enum class ScanPath {
-  kWords,  // 64-bit words, on every platform
-  kSse2,   // 16-byte vectors, on x86-64
-};
-
-/// The paths this build has, the portable one first and the fastest last.
-std::span<const ScanPath> AvailableScanPaths();
-
-/// The fastest path this build has: what a normaliser uses unless told.
-ScanPath BestScanPath();
-
 /// The finder of a path this build has.
 DroppedRunFinder FinderFor(ScanPath path);
-
-/// "words" or "sse2".
-const char* ScanPathName(ScanPath path);

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "common/lead_bytes.h"
-#include "oldformat/dropped_run.h"
+#include "common/scan_path.h"
 #include "table/string_array.h"
 
 class CAliasTable {

@@ -251,7 +251,7 @@ bool Gets(std::string_view text, Finding finding) {
 
 // Findings whose rule is still to come: their example is not yet checked
 // to get them. A finding that is made is taken off this list.
-const std::set<Finding> kNotYetMade = {Finding::kBadDirective};
+const std::set<Finding> kNotYetMade = {};
 
 // The example of each finding gets it, and the example mended does not:
 // what --explain shows is what the checker does.

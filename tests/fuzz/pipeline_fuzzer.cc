@@ -226,6 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   fuzz::CheckEveryFix(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1),
                       fuzz::CodePageLeadBytes(data[0]));
+  fuzz::CheckAllFixesAtOnce(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1),
+                            fuzz::CodePageLeadBytes(data[0]));
   std::vector<Normalised> texts;
   for (const ScanPath path : AvailableScanPaths()) {
     texts.push_back(CheckOnePath(data, size, path));

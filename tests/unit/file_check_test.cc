@@ -79,9 +79,19 @@ const CheckCase kCases[] = {
     {"a member cut inside double quotes", 0, "rt: \"|mailgate --url https://x\", b\n",
      {{1, kWarning, {"is cut", "'\"|mailgate--urlhttps' and '//x\"'", "wrapper script"}}}},
     {"a comma inside double quotes", 0, "n: \"Lee, Ann\" <ann@x>\n", {{1, kWarning, {"is cut", "','"}}}},
-    {"an include", 0, "a: :include:/etc/x\n", {{1, kWarning, {"includes", "'/etc/x'", "'include'"}}}},
+    {"an include", 0, "a: :include:/etc/x\n", {{1, kWarning, {"no include", "'/etc/x'", "'include'"}}}},
+    {"an include on a line read into the definition above", 0, "staff: ann,\nlist: :include:/x\n",
+     {{2, kWarning, {"goes on with 'staff'"}}, {2, kWarning, {"no include", "'/x'"}}}},
+    {"a virtual map", 0, "@example.com user\n", {{1, kError, {"without ':'", "virtual map"}}}},
+    {"a definition repeated as it was", 0, "a: b\nc: d\na:  b\n",
+     {{3, kWarning, {"'a'", "identical to line 1: delete this line"}}}},
+    {"a comment that takes the rest of the line", 0, "b: ann bob, room#2, x y#z\n",
+     {{1, kWarning, {"'ann bob'"}}, {1, kWarning, {"'room#2'", "'#2, x y#z'"}}}},
+    {"a misspelt directive", 0, "# aliascheck: disabel=blanks-dropped\na: b c\n",
+     {{1, kWarning, {"unknown keyword 'disabel'"}}, {2, kWarning, {"'b c'"}}}},
     {"a special target", 0, "a: :fail: gone\n", {{1, kWarning, {"':fail:'", "'fail' and 'gone'"}}}},
-    {"a member naming its alias", 0, "m: m@h, \\m\n", {{1, kWarning, {"'\\m'", "own name"}}}},
+    {"a member naming its alias", 0, "m: m@h, \\m\n", {{1, kWarning, {"'\\m'", "own name", "local mailbox"}}}},
+    {"the vacation idiom", 0, "jb: \"|/usr/bin/vacation\\ jb\", jb\n", {{1, kWarning, {"'jb'", "own name", "keeps a copy"}}}},
     {"a second colon", 0, "t:y:t\n", {{1, kWarning, {"second ':'", "'y:t'", "'y' and 't'"}}}},
     {"a colon in an unquoted pipe", 0, "p: |/bin/x --url=http://h\n",
      {{1, kWarning, {"is cut", "'|/bin/x--url=http' and '//h'", "wrapper script"}}}},
@@ -122,10 +132,67 @@ TEST(FileCheck, Table) {
       const Expected& e = c.diagnostics[i];
       EXPECT_EQ(d.line, e.line) << c.what << ": " << d.text;
       EXPECT_EQ(d.kind, e.kind) << c.what << ": " << d.text;
+      // Every error and warning has its ID; every finding its headline.
+      EXPECT_EQ(d.finding == Finding::kOther, d.kind == kNote) << c.what << ": " << d.text;
+      EXPECT_FALSE(d.headline.empty()) << c.what << ": " << d.text;
+      // Removing a self-reference stops the local copy; nothing documents
+      // adding an include or keyword to the new file by hand.
+      for (const std::string& advice : d.advice) {
+        if (d.finding == Finding::kSelfMember) {
+          EXPECT_EQ(advice.find("remove"), std::string::npos) << advice;
+        }
+        if (d.finding == Finding::kIncludeTarget || d.finding == Finding::kSpecialTarget) {
+          EXPECT_EQ(advice.find("by hand"), std::string::npos) << advice;
+        }
+      }
       for (const std::string& word : e.words) {
         EXPECT_NE(d.text.find(word), std::string::npos) << c.what << ": no " << word << " in " << d.text;
       }
     }
+  }
+}
+
+// The column of a finding about one byte is that byte's, counted in bytes
+// from 0 whatever stands before it on the line.
+struct PositionCase {
+  const char* what;
+  unsigned codePage;
+  std::string oldFile;
+  Finding finding;
+  std::size_t line;
+  std::size_t column;
+  std::size_t length;
+};
+
+TEST(FileCheck, FindingsNameTheirBytes) {
+  const PositionCase cases[] = {
+      {"Ctrl-Z after a member", 0, "z: a\x1A junk", Finding::kCtrlZ, 1, 4, 1},
+      {"Ctrl-Z at the start of a line", 0, "a: b\n\x1A" "c: d\n", Finding::kCtrlZ, 2, 0, 1},
+      {"carriage return", 0, "a: b\rc\n", Finding::kCarriageReturn, 1, 4, 1},
+      {"carriage return after a tab", 0, "a: \t b\rc\n", Finding::kCarriageReturn, 1, 6, 1},
+      {"carriage return after UTF-8", 0, "caf\xC3\xA9: a\rb\n", Finding::kCarriageReturn, 1, 8, 1},
+      {"carriage return after a two-byte character", 932, "\x95\x5C:\tx\ry\n", Finding::kCarriageReturn, 1,
+       5, 1},
+      {"zero byte", 0, "a: b\nc: d\0e\n"s, Finding::kZeroByte, 2, 4, 1},
+      {"lone lead byte kept", 932, "a: b\x95\n", Finding::kLoneLeadByte, 1, 4, 1},
+      {"lone lead byte dropped", 932, "a: b,\x95\n", Finding::kLoneLeadByte, 1, 5, 1},
+      {"lone lead byte on a line of its own", 932, "staff: ann\nops: \x81", Finding::kLoneLeadByte, 2, 5, 1},
+      {"misspelt keyword", 0, "# aliascheck: disabel=blanks-dropped\na: b\n", Finding::kBadDirective, 1, 14,
+       7},
+      {"unknown ID", 0, "# aliascheck: disable=blanks-dropped,nope\na: b\n", Finding::kBadDirective, 1, 37,
+       4},
+  };
+  for (const PositionCase& c : cases) {
+    const FileCheck check = CheckOldBytes(c.oldFile, CodePageLeadBytes(c.codePage));
+    bool found = false;
+    for (const Diagnostic& d : check.diagnostics) {
+      if (d.finding != c.finding) continue;
+      found = true;
+      EXPECT_EQ(d.line, c.line) << c.what;
+      EXPECT_EQ(d.column, c.column) << c.what;
+      EXPECT_EQ(d.length, c.length) << c.what;
+    }
+    EXPECT_TRUE(found) << c.what;
   }
 }
 
@@ -165,6 +232,50 @@ TEST(FileCheck, FixesWork) {
     }
     EXPECT_EQ(fixedLine, c.fixedLine) << c.what;
     EXPECT_EQ(fuzz::CheckEveryFix(c.oldFile, {}), c.fixedLine.empty() ? 0u : 1u) << c.what;
+  }
+}
+
+// All fixes of a file applied at once, as `-f diff` applies them: one round
+// settles the file, or the fix is not offered and the finding says why.
+struct FixesTogetherCase {
+  const char* what;
+  std::string oldFile;
+  std::string fixedFile;  // after one round of every fix
+  std::string advice;     // stands in the advice of a finding whose fix is not offered
+};
+
+std::string Filled(std::string head, std::size_t textBytes) {
+  // A definition of one long member fills the text up to textBytes.
+  const std::size_t have = CheckOldBytes(head, {}).textBytes;
+  return head + "f: " + std::string(textBytes - have - 3, 'm') + "\n";
+}
+
+TEST(FileCheck, FixesOfAFileWorkTogether) {
+  const FixesTogetherCase cases[] = {
+      {"two fixes of one token are one", "b: x y#z\n", "b: x\\ y\\#z\n", ""},
+      {"fixes of two tokens on a line", "b: ann bob, carl dee\n", "b: ann\\ bob, carl\\ dee\n", ""},
+      {"escaping '#' would uncover a trailing ',' that joins the next definition", "a: b#c,\nd: e\n",
+       "a: b#c,\nd: e\n", "go on into the next definition"},
+      {"escaping '#' would uncover more blanks to mend", "b: ann bob, room#2, x y#z\n",
+       "b: ann\\ bob, room#2, x y#z\n", "uncover more to mend"},
+      {"an indented line whose members would give warnings of their own", "s: a\n  b c\n", "s: a\n  b c\n", ""},
+      {"a fix that takes the text past 31,999 bytes", Filled("x: y z\n", 31999), Filled("x: y z\n", 31999),
+       "only 31999 fit"},
+      {"a fix that keeps the text at 31,999 bytes", Filled("x: y z\n", 31998),
+       "x: y\\ z\n" + Filled("x: y z\n", 31998).substr(7), ""},
+  };
+  for (const FixesTogetherCase& c : cases) {
+    const FileCheck check = CheckOldBytes(c.oldFile, {});
+    EXPECT_EQ(fuzz::WithAllFixes(c.oldFile, check), c.fixedFile) << c.what;
+    bool said = c.advice.empty();
+    for (const Diagnostic& d : check.diagnostics) {
+      for (const std::string& advice : d.advice) said = said || advice.find(c.advice) != std::string::npos;
+    }
+    EXPECT_TRUE(said) << c.what;
+    fuzz::CheckAllFixesAtOnce(c.oldFile, {});
+    // One round settles it: nothing fixable is left.
+    const FileCheck after = CheckOldBytes(c.fixedFile, {});
+    for (const Diagnostic& d : after.diagnostics) EXPECT_FALSE(d.fix) << c.what << ": " << d.text;
   }
 }
 

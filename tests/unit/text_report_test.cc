@@ -7,12 +7,14 @@
 
 #include "check/finding_ids.h"
 #include "check/quoted.h"
+#include "check/rules/message.h"
 
 namespace {
 
 TEST(FindingIds, EveryKindHasOneIdOfItsOwn) {
   std::set<std::string_view> ids;
-  for (int k = static_cast<int>(Finding::kOther) + 1; k <= static_cast<int>(Finding::kCodePagePair); ++k) {
+  for (int k = static_cast<int>(Finding::kOther) + 1; k <= static_cast<int>(Finding::kBadDirective);
+       ++k) {
     const std::string_view id = IdOf(static_cast<Finding>(k));
     EXPECT_FALSE(id.empty()) << "kind " << k;
     EXPECT_TRUE(ids.insert(id).second) << id;
@@ -31,10 +33,14 @@ struct QuoteRow {
 TEST(Quoted, LongTextIsShortenedInTheMiddleWithoutCuttingACharacter) {
   const QuoteRow rows[] = {
       {std::string(60, 'a'), "'" + std::string(60, 'a') + "'"},
-      {std::string(30, 'a') + std::string(31, 'b'), "'" + std::string(28, 'a') + "..." + std::string(28, 'b') + "'"},
+      {std::string(30, 'a') + std::string(31, 'b'),
+       "'" + std::string(28, 'a') + "..." + std::string(28, 'b') + "'"},
       // A two-byte character across the cut is left out whole.
-      {std::string(27, 'a') + "\xC3\xA9" + std::string(40, 'b'), "'" + std::string(27, 'a') + "..." + std::string(28, 'b') + "'"},
-      {"a\x01" "b", "'a\\x01b'"},
+      {std::string(27, 'a') + "\xC3\xA9" + std::string(40, 'b'),
+       "'" + std::string(27, 'a') + "..." + std::string(28, 'b') + "'"},
+      {"a\x01"
+       "b",
+       "'a\\x01b'"},
   };
   for (const QuoteRow& row : rows) EXPECT_EQ(Quoted(row.text), row.quoted) << row.text;
 }
@@ -47,37 +53,64 @@ struct ReportRow {
 };
 
 TEST(TextReport, FindingsInGccForm) {
-  Diagnostic blanks{4, Diagnostic::Kind::kWarning,
-                    "blanks dropped inside 'ann bob': it converts as 'annbob'; write 'ann\\ bob' to keep them",
-                    Finding::kDroppedBlanks, 7, Fix{7, 7, "ann\\ bob"}};
+  // Headline and advice are fields: the report shows them as they are.
+  Diagnostic blanks =
+      Said(4, Finding::kDroppedBlanks, "blanks dropped inside 'ann bob': it converts as 'annbob'");
+  Offer(blanks, Fix{7, 7, "ann\\ bob"}, "write 'ann\\ bob' to keep them");
+  blanks.column = 7;
   blanks.source = "staff: ann bob, carol";
-  Diagnostic tabbed{2, Diagnostic::Kind::kError, "definition without ':': 'x'; put ':' after the name",
-                    Finding::kMissingColon, 1};
+  Diagnostic tabbed =
+      Said(2, Finding::kMissingColon, "definition without ':': 'x'", {"put ':' after the name"});
+  tabbed.column = 1;
   tabbed.source = "\tx\x7F";
   tabbed.length = 1;
-  Diagnostic again{7, Diagnostic::Kind::kWarning, "the alias 'staff' is defined again", Finding::kDuplicateName, 0,
-                   {}, 5, {{6, 0, "first defined here"}}};
+  Diagnostic again{7,
+                   Diagnostic::Kind::kWarning,
+                   "the alias 'staff' is defined again",
+                   Finding::kDuplicateName,
+                   0,
+                   {},
+                   5,
+                   {{6, 0, "first defined here"}}};
   again.source = "staff: fay";
   const ReportRow rows[] = {
-      {"fix as a note, no repeat", blanks, {},
+      {"fix as a note, no repeat",
+       blanks,
+       {},
        "f:4:8: warning: blanks dropped inside 'ann bob': it converts as 'annbob' [blanks-dropped]\n"
        " 4 | staff: ann bob, carol\n"
        "   |        ^~~~~~~\n"
        "f:4:8: note: write 'ann\\ bob'\n"},
-      {"tab expanded, unprintable byte", tabbed, {},
+      {"tab expanded, unprintable byte",
+       tabbed,
+       {},
        "f:2:9: error: definition without ':': 'x' [missing-colon]\n"
        " 2 |         x\\x7F\n"
        "   |         ^\n"
        "f:2:9: note: put ':' after the name\n"},
-      {"no source", tabbed, {false, false, false},
+      {"no source",
+       tabbed,
+       {false, false, false},
        "f:2:9: error: definition without ':': 'x' [missing-colon]\n"
        "f:2:9: note: put ':' after the name\n"},
-      {"related place", again, {false, false, false},
+      {"advice a note each",
+       Said(3, Finding::kSecondColon, "a second ':'", {"write ','", "or not"}),
+       {false, false, false},
+       "f:3:1: warning: a second ':' [second-colon]\n"
+       "f:3:1: note: write ','\n"
+       "f:3:1: note: or not\n"},
+      {"related place",
+       again,
+       {false, false, false},
        "f:7:1: warning: the alias 'staff' is defined again [duplicate-name]\n"
        "f:6:1: note: first defined here\n"},
-      {"whole file", {0, Diagnostic::Kind::kError, "can't open: No such file", Finding::kUnreadableFile}, {},
+      {"whole file",
+       {0, Diagnostic::Kind::kError, "can't open: No such file", Finding::kUnreadableFile},
+       {},
        "f: error: can't open: No such file [unreadable-file]\n"},
-      {"colour", {0, Diagnostic::Kind::kError, "can't open: x", Finding::kUnreadableFile}, {true, true, false},
+      {"colour",
+       {0, Diagnostic::Kind::kError, "can't open: x", Finding::kUnreadableFile},
+       {true, true, false},
        "\x1b[01m\x1b[Kf:\x1b[m\x1b[K \x1b[01;31m\x1b[Kerror:\x1b[m\x1b[K can't open: x "
        "[\x1b[01;31m\x1b[Kunreadable-file\x1b[m\x1b[K]\n"},
   };
@@ -92,12 +125,14 @@ TEST(TextReport, AfterTenOfOneIdTheRestAreCounted) {
     TextReport report("f", {false, false, all});
     std::size_t shown = 0;
     for (std::size_t n = 1; n <= 25; ++n) {
-      if (!report.Lines({n, Diagnostic::Kind::kWarning, "w", Finding::kDroppedBlanks}).empty()) ++shown;
+      if (!report.Lines({n, Diagnostic::Kind::kWarning, "w", Finding::kDroppedBlanks}).empty())
+        ++shown;
       if (!report.Lines({n, Diagnostic::Kind::kWarning, "w", Finding::kCtrlZ}).empty()) ++shown;
     }
     EXPECT_EQ(shown, all ? 50u : 20u);
-    EXPECT_EQ(report.Counted(), all ? "" : "f: 15 more 'blanks-dropped' findings; -v shows them all\n"
-                                           "f: 15 more 'ctrl-z' findings; -v shows them all\n");
+    EXPECT_EQ(report.Counted(), all ? ""
+                                    : "f: 15 more 'blanks-dropped' findings; -v shows them all\n"
+                                      "f: 15 more 'ctrl-z' findings; -v shows them all\n");
   }
 }
 

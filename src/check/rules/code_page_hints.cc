@@ -1,15 +1,25 @@
-#include "check/code_page_hints.h"
+#include "check/rules/code_page_hints.h"
 
 #include <algorithm>
 #include <iterator>
 #include <string>
 
 #include "check/quoted.h"
+#include "check/rules/message.h"
 #include "common/lead_bytes.h"
 
 namespace {
 
-constexpr unsigned kTwoByteCodePages[] = {932, 936, 949, 950, 1361};
+// The lead bytes of each two-byte code page, made once.
+const std::array<LeadByteSet, kTwoByteCodePages.size()>& TwoByteLeads() {
+  static const std::array<LeadByteSet, kTwoByteCodePages.size()> kLeads = [] {
+    std::array<LeadByteSet, kTwoByteCodePages.size()> leads;
+    for (std::size_t k = 0; k < leads.size(); ++k)
+      leads[k] = CodePageLeadBytes(kTwoByteCodePages[k]);
+    return leads;
+  }();
+  return kLeads;
+}
 
 bool HasMeaning(char b) { return b == '\\' || b == '#' || b == ',' || b == ':'; }
 
@@ -46,8 +56,10 @@ bool IsValidUtf8(std::string_view bytes) {
 
 std::vector<CodePagePair> PairsReadingOtherwise(std::string_view line) {
   std::vector<CodePagePair> pairs;
-  for (const unsigned codePage : kTwoByteCodePages) {
-    const LeadByteSet leads = CodePageLeadBytes(codePage);
+  if (IsAscii(line)) return pairs;
+  for (std::size_t k = 0; k < kTwoByteCodePages.size(); ++k) {
+    const unsigned codePage = kTwoByteCodePages[k];
+    const LeadByteSet& leads = TwoByteLeads()[k];
     for (std::size_t i = 0; i < line.size(); ++i) {
       if (leads.Contains(line[i])) {
         if (i + 1 < line.size() && HasMeaning(line[i + 1])) {
@@ -85,19 +97,17 @@ std::optional<Diagnostic> CodePageFinding(std::string_view line, std::size_t n,
     names += std::to_string(pair.codePage);
     secondBytes->push_back(pair.at + 1);
   }
-  return Diagnostic{
-      n,
-      Diagnostic::Kind::kWarning,
-      "read with no code page, the bytes " + Hex(static_cast<unsigned char>(line[at])) + ' ' +
-          Hex(static_cast<unsigned char>(line[at + 1])) +
-          " are two characters: the second separates, escapes or starts a comment; in code page" +
-          (pairs.size() == 1 ? " " : "s ") + names +
-          " they are one: if the file is in one of those, check it with -c " +
-          std::to_string(pairs.front().codePage) + " and convert it under that locale",
-      Finding::kCodePagePair,
-      at,
-      {},
-      2};
+  Diagnostic d =
+      Said(n, Finding::kCodePagePair,
+           "read with no code page, the bytes " + Hex(static_cast<unsigned char>(line[at])) + ' ' +
+               Hex(static_cast<unsigned char>(line[at + 1])) +
+               " are two characters: the second separates, escapes or starts a comment",
+           {"in code page" + std::string(pairs.size() == 1 ? " " : "s ") + names +
+            " they are one: if the file is in one of those, check it with -c " +
+            std::to_string(pairs.front().codePage) + " and convert it under that locale"});
+  d.column = at;
+  d.length = 2;
+  return d;
 }
 
 bool MayBeSingleByteLetter(std::string_view line, std::size_t at) {
@@ -106,9 +116,12 @@ bool MayBeSingleByteLetter(std::string_view line, std::size_t at) {
 }
 
 void CodePageEvidence::Add(std::string_view bytes) {
-  for (std::size_t k = 0; k < std::size(kTwoByteCodePages); ++k) {
+  // With no lead byte in them, bytes change nothing but a pending lead's.
+  const bool ascii = IsAscii(bytes);
+  for (std::size_t k = 0; k < kTwoByteCodePages.size(); ++k) {
     if (m_holds[k]) continue;
-    const LeadByteSet leads = CodePageLeadBytes(kTwoByteCodePages[k]);
+    if (ascii && !m_afterLead[k]) continue;
+    const LeadByteSet& leads = TwoByteLeads()[k];
     bool afterLead = m_afterLead[k];
     for (const char c : bytes) {
       if (afterLead) {
@@ -126,7 +139,7 @@ void CodePageEvidence::Add(std::string_view bytes) {
 }
 
 bool CodePageEvidence::Holds(unsigned codePage) const {
-  for (std::size_t k = 0; k < std::size(kTwoByteCodePages); ++k) {
+  for (std::size_t k = 0; k < kTwoByteCodePages.size(); ++k) {
     if (kTwoByteCodePages[k] == codePage) return m_holds[k];
   }
   return false;

@@ -1,4 +1,4 @@
-#include "oldformat/dropped_run.h"
+#include "common/scan_path.h"
 
 ScanPath BestScanPath() { return AvailableScanPaths().back(); }
 

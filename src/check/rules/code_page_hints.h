@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "check/diagnostic.h"
+#include "common/lead_bytes.h"
 
 /// True when bytes are well-formed UTF-8 (which no two-byte code page file
 /// of such lines is).
@@ -50,6 +51,6 @@ class CodePageEvidence {
   bool Holds(unsigned codePage) const;
 
  private:
-  std::array<bool, 5> m_holds{};
-  std::array<bool, 5> m_afterLead{};
+  std::array<bool, kTwoByteCodePages.size()> m_holds{};
+  std::array<bool, kTwoByteCodePages.size()> m_afterLead{};
 };

@@ -1,0 +1,9 @@
+// unknown-directive: a comment that means to turn findings off, but names a
+// keyword or ID that does not exist, turns nothing off.
+#pragma once
+
+#include "check/diagnostic.h"
+#include "check/directives.h"
+
+/// The warning on the word.
+Diagnostic UnknownDirectiveRule(const Directives::BadWord& word);
