@@ -13,6 +13,7 @@
 
 #include "check/check_run.h"
 #include "check/checked_file.h"
+#include "check/file_reading.h"
 #include "check/quoted.h"
 #include "fuzz/fix_property.h"
 #include "oldformat/dropped_run.h"
