@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -11,8 +10,9 @@
 #include "check/directives.h"
 #include "check/finding_teller.h"
 #include "check/fix_check.h"
-#include "check/fix_merge.h"
+#include "check/fix_settling.h"
 #include "check/kept_lines.h"
+#include "check/parsed_definitions.h"
 #include "check/reading_recorder.h"
 #include "check/rules/alias_names.h"
 #include "check/rules/byte_rules.h"
@@ -174,7 +174,7 @@ class BlockCheck::Checker {
     const std::size_t lastLine = line.empty() ? firstLine : m_recorder.LineOf(end - 1);
     const Definition verdict = SplitDefinition(line, tokens, m_leads);
     CheckLoneLeadByte(line, start, tokens);
-    m_spans.emplace_back(firstLine, lastLine);
+    m_definitions.Add(firstLine, lastLine);
     m_directives.Definition(firstLine, lastLine);
     if (verdict == Definition::kAlias) {
       AddAlias(firstLine, lastLine, m_window.Base() + start, line, tokens);
@@ -187,20 +187,9 @@ class BlockCheck::Checker {
     }
   }
 
-  // The source lines first to last as kept (a line of nothing but a comment
-  // is not); false when one of them is kept only in part.
-  bool SourceLines(std::size_t first, std::size_t last,
-                   std::vector<std::string_view>* lines) const {
-    for (std::size_t n = first; n <= last; ++n) {
-      if (m_lines.Cut(n)) return false;
-      lines->push_back(m_lines.Line(n));
-    }
-    return true;
-  }
-
   void CheckMembers(std::size_t firstLine, std::size_t lastLine, std::string_view name) {
     std::vector<std::string_view> lines;
-    if (!SourceLines(firstLine, lastLine, &lines)) return;
+    if (!m_definitions.SourceLines(firstLine, lastLine, &lines)) return;
     TakeSeen();  // the lines read into this definition are known by now
     const auto swallowed = [&](std::size_t line) { return m_told.Swallowed(line); };
     FixCheck fixWorks;
@@ -243,7 +232,7 @@ class BlockCheck::Checker {
     if (m_settings.checkFixes && m_lastDefinition.second != 0) {
       fixWorks = [&](const Fix& fix) {
         std::vector<std::string_view> lines;
-        return SourceLines(m_lastDefinition.first, lastLine, &lines) &&
+        return m_definitions.SourceLines(m_lastDefinition.first, lastLine, &lines) &&
                FixWorks(lines, firstLine - m_lastDefinition.first, fix, Finding::kIndentedLine,
                         m_leads);
       };
@@ -342,9 +331,9 @@ class BlockCheck::Checker {
       if (m_told.Covers(token.line, token.start, token.end, FindingOf(token.kind))) continue;
       const LineFixCheck fixWorks = [&](const Fix& fix, Finding finding) {
         if (!m_settings.checkFixes || !m_settings.warningTexts) return false;
-        const auto [first, last] = DefinitionAround(token.line);
+        const auto [first, last] = m_definitions.Around(token.line);
         std::vector<std::string_view> lines;
-        return first != 0 && SourceLines(first, last, &lines) &&
+        return first != 0 && m_definitions.SourceLines(first, last, &lines) &&
                FixWorks(lines, token.line - first, fix, finding, m_leads);
       };
       if (std::optional<Diagnostic> d = TokenRule(token, m_lines.Line(token.line), fixWorks)) {
@@ -362,62 +351,16 @@ class BlockCheck::Checker {
     TakeSeen();
     JudgeTokens(before);
     m_teller.Sort();
-    if (m_settings.settleFixes) SettleFixes(before);
+    if (m_settings.settleFixes) {
+      m_fixes.Settle(m_teller.Held(), before, m_definitions, m_leads, m_window.TotalBytes(),
+                     m_recorder.CapacityLine() != 0, m_names);
+    }
     m_teller.TellBefore(before, ParsedText());
     if (before == kEveryLine) return;
     m_lines.ForgetBefore(before);
     m_told.ForgetBefore(before);
     m_directives.ForgetBefore(before);
-    while (!m_spans.empty() && m_spans.front().second < before) m_spans.pop_front();
-  }
-
-  // The fixes of the findings before `before`, as a patch applies them all
-  // at once: those on one token merged into one, those of one definition
-  // tried together, and none that takes the text past the capacity.
-  void SettleFixes(std::size_t before) {
-    std::vector<Diagnostic>& pending = m_teller.Held();
-    std::size_t i = 0;
-    while (i < pending.size() && pending[i].line < before) {
-      const Diagnostic& d = pending[i];
-      // An indented line's fix joins it to the definition above: tried so.
-      if (!d.fix || d.finding == Finding::kIndentedLine) {
-        ++i;
-        continue;
-      }
-      const auto [first, last] = DefinitionAround(d.line);
-      if (first == 0) {
-        ++i;
-        continue;
-      }
-      std::vector<Diagnostic*> group;
-      for (; i < pending.size() && pending[i].line < before && pending[i].line <= last; ++i) {
-        if (pending[i].fix && pending[i].finding != Finding::kIndentedLine)
-          group.push_back(&pending[i]);
-      }
-      SettleDefinition(first, last, group);
-    }
-  }
-
-  void SettleDefinition(std::size_t first, std::size_t last,
-                        const std::vector<Diagnostic*>& findings) {
-    std::vector<std::string_view> lines;
-    if (!SourceLines(first, last, &lines)) return;
-    const FixRoom room{
-        m_window.TotalBytes(), m_recorder.CapacityLine() != 0, ReadingRecorder::kCapacity,
-        [&](std::string_view name) { return m_names.Taken(name) || m_fixedNames.Taken(name); }};
-    // The name the fixes give is taken from now on.
-    const std::string name = ::SettleFixes(findings, first, lines, m_leads, room, &m_growth);
-    if (!name.empty()) m_fixedNames.Add(name, first, first, {}, false);
-  }
-
-  // The lines of the definition that line belongs to, as far as it is
-  // parsed; {0, 0} when unknown.
-  std::pair<std::size_t, std::size_t> DefinitionAround(std::size_t line) const {
-    const auto it =
-        std::lower_bound(m_spans.begin(), m_spans.end(), line,
-                         [](const auto& span, std::size_t n) { return span.second < n; });
-    if (it == m_spans.end() || it->first > line) return {0, 0};
-    return *it;
+    m_definitions.ForgetBefore(before);
   }
 
   const LeadByteSet& m_leads;
@@ -436,15 +379,13 @@ class BlockCheck::Checker {
   std::size_t m_zeroScanned = 0;
   ToldPlaces m_told;
   std::pair<std::size_t, std::size_t> m_lastDefinition{0, 0};
-  std::deque<std::pair<std::size_t, std::size_t>>
-      m_spans;  // lines of the definitions parsed, not yet told
+  ParsedDefinitions m_definitions{m_lines};
   AliasNames m_names;
   std::size_t m_fileBytes = 0;
   std::size_t m_endOfFileMark = std::string_view::npos;
   bool m_inputEnded = false;
   bool m_capacityTold = false;
-  AliasNames m_fixedNames;   // the names fixes gave
-  std::size_t m_growth = 0;  // normalised bytes the fixes offered so far add
+  FixSettling m_fixes;
 };
 
 BlockCheck::BlockCheck(const LeadByteSet& leads, const CheckSettings& settings,
