@@ -11,6 +11,7 @@
 #include "check/diff_sink.h"
 #include "check/explain.h"
 #include "check/file_check.h"
+#include "check/file_reading.h"
 #include "check/json_sink.h"
 #include "check/sarif_sink.h"
 #include "check/terminal.h"

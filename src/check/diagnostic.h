@@ -36,15 +36,12 @@ struct Diagnostic {
 
   std::size_t line;  // from 1; 0 for the file as a whole
   Kind kind;
-  /// The whole message as machine formats carry it: the headline, each piece
-  /// of advice and the fix in words, joined by "; ".
-  std::string text;
+  std::string headline;  // what was found, without the ID
   Finding finding = Finding::kOther;
   std::size_t column = 0;                 // of what it names on the line, from 0
   std::optional<Fix> fix = std::nullopt;  // set only when it was checked to work
   std::size_t length = 0;                 // bytes of what it names, 0 when unknown
   std::vector<RelatedPlace> related = {};
   std::string source = {};               // the line as kept for quoting, when told
-  std::string headline = {};             // what was found, without the ID
   std::vector<std::string> advice = {};  // what to do, a line each; the fix not repeated
 };

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
@@ -50,13 +49,3 @@ struct FileCheck {
 /// Checks the bytes of an old alias file read under leads.
 FileCheck CheckOldBytes(std::string_view oldFile, const LeadByteSet& leads,
                         const CheckSettings& settings = {});
-
-/// Checks the old alias file at path, read once from start to end (a pipe
-/// or device as well); a file that cannot be opened or read gives one error
-/// for the whole file.
-FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSettings& settings);
-
-/// Checks the old alias file read from stream (standard input), once from
-/// start to end.
-FileCheck CheckOldStream(std::FILE* stream, const LeadByteSet& leads,
-                         const CheckSettings& settings);

@@ -26,8 +26,6 @@ Diagnostic::Kind SeverityOf(Finding finding) {
   return row != nullptr ? row->severity : Diagnostic::Kind::kNote;
 }
 
-bool IsErrorKind(Finding finding) { return SeverityOf(finding) == Diagnostic::Kind::kError; }
-
 std::optional<Finding> FindingOfId(std::string_view id) {
   for (const FindingId& known : FindingIds()) {
     if (known.id == id) return known.finding;

@@ -30,9 +30,6 @@ std::string_view IdOf(Finding finding);
 /// be turned off), kWarning when it does not, kNote for kOther.
 Diagnostic::Kind SeverityOf(Finding finding);
 
-/// True for a kind that fails the conversion: it cannot be turned off.
-bool IsErrorKind(Finding finding);
-
 /// The kind an ID names; none for an unknown ID.
 std::optional<Finding> FindingOfId(std::string_view id);
 

@@ -225,8 +225,8 @@ std::string SettleFixes(const std::vector<Diagnostic*>& findings, std::size_t fi
         continue;
       const std::optional<Fix> merged = MergedFix(lines[x.line - first], *x.fix, *y.fix);
       if (!merged) continue;
-      Refix(x, *merged);
-      Refix(y, *merged);
+      Offer(x, *merged);
+      Offer(y, *merged);
     }
   }
   std::size_t bytes = 0;

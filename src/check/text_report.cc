@@ -105,7 +105,6 @@ std::size_t OwnSeparator(std::string_view text, std::string_view separator) {
 }
 
 std::pair<std::string, std::vector<std::string>> HeadlineAndAdvice(const Diagnostic& d) {
-  if (d.headline.empty()) return {d.text, {}};
   return {d.headline, d.advice};
 }
 

@@ -18,6 +18,7 @@
 #include "check/check_run.h"
 #include "check/file_check.h"
 #include "check/finding_ids.h"
+#include "check/rules/message.h"
 #include "support/file_bytes.h"
 
 // A row by its ID in the names of failures.
@@ -322,7 +323,9 @@ TEST_P(EveryFinding, IsAttachedDocumentedAndASarifRule) {
   EXPECT_EQ(IdOf(row.finding), row.id);
   EXPECT_EQ(FindingOfId(row.id), row.finding) << id;
   EXPECT_EQ(SeverityOf(row.finding), row.severity) << id;
-  EXPECT_EQ(IsErrorKind(row.finding), row.severity == Diagnostic::Kind::kError) << id;
+  // A finding has its row's severity, whatever the rule that words it.
+  EXPECT_EQ(Said(1, row.finding, "x").kind, row.severity) << id;
+  EXPECT_EQ(Counted(1, row.finding).kind, row.severity) << id;
   EXPECT_NE(GoldenOutputs().find('[' + id + ']'), std::string::npos)
       << "no golden case under " << ALIASCHECK_CASES_DIR << " shows [" << id << "]";
   EXPECT_EQ(ManualEntries().count({id, severity}), 1u)

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "check/check_run.h"
+#include "check/checked_file.h"
+#include "check/file_reading.h"
+#include "check/quoted.h"
 #include "fuzz/fix_property.h"
 #include "oldformat/dropped_run.h"
 #include "oldformat/text_mode_input.h"
@@ -23,8 +26,15 @@ namespace {
 struct Expected {
   std::size_t line;
   Diagnostic::Kind kind;
-  std::vector<std::string> words;  // each stands in the text
+  std::vector<std::string> words;  // each stands in the message
 };
+
+// The message as machine formats carry it, then the fix as reports show it.
+std::string Words(const Diagnostic& d) {
+  std::string words = MessageText(d);
+  if (d.fix) words += "; write " + Quoted(d.fix->text);
+  return words;
+}
 
 constexpr Diagnostic::Kind kError = Diagnostic::Kind::kError;
 constexpr Diagnostic::Kind kWarning = Diagnostic::Kind::kWarning;
@@ -124,17 +134,17 @@ TEST(FileCheck, Table) {
     const FileCheck check = CheckOldBytes(c.oldFile, CodePageLeadBytes(c.codePage));
     std::string got;
     for (const Diagnostic& d : check.diagnostics) {
-      got += std::to_string(d.line) + (d.kind == kError ? " error: " : " warning: ") + d.text + '\n';
+      got += std::to_string(d.line) + (d.kind == kError ? " error: " : " warning: ") + MessageText(d) + '\n';
     }
     ASSERT_EQ(check.diagnostics.size(), c.diagnostics.size()) << c.what << ":\n" << got;
     for (std::size_t i = 0; i < c.diagnostics.size(); ++i) {
       const Diagnostic& d = check.diagnostics[i];
       const Expected& e = c.diagnostics[i];
-      EXPECT_EQ(d.line, e.line) << c.what << ": " << d.text;
-      EXPECT_EQ(d.kind, e.kind) << c.what << ": " << d.text;
+      EXPECT_EQ(d.line, e.line) << c.what << ": " << MessageText(d);
+      EXPECT_EQ(d.kind, e.kind) << c.what << ": " << MessageText(d);
       // Every error and warning has its ID; every finding its headline.
-      EXPECT_EQ(d.finding == Finding::kOther, d.kind == kNote) << c.what << ": " << d.text;
-      EXPECT_FALSE(d.headline.empty()) << c.what << ": " << d.text;
+      EXPECT_EQ(d.finding == Finding::kOther, d.kind == kNote) << c.what << ": " << MessageText(d);
+      EXPECT_FALSE(d.headline.empty()) << c.what << ": " << MessageText(d);
       // Removing a self-reference stops the local copy; nothing documents
       // adding an include or keyword to the new file by hand.
       for (const std::string& advice : d.advice) {
@@ -146,7 +156,7 @@ TEST(FileCheck, Table) {
         }
       }
       for (const std::string& word : e.words) {
-        EXPECT_NE(d.text.find(word), std::string::npos) << c.what << ": no " << word << " in " << d.text;
+        EXPECT_NE(Words(d).find(word), std::string::npos) << c.what << ": no " << word << " in " << Words(d);
       }
     }
   }
@@ -275,7 +285,7 @@ TEST(FileCheck, FixesOfAFileWorkTogether) {
     fuzz::CheckAllFixesAtOnce(c.oldFile, {});
     // One round settles it: nothing fixable is left.
     const FileCheck after = CheckOldBytes(c.fixedFile, {});
-    for (const Diagnostic& d : after.diagnostics) EXPECT_FALSE(d.fix) << c.what << ": " << d.text;
+    for (const Diagnostic& d : after.diagnostics) EXPECT_FALSE(d.fix) << c.what << ": " << MessageText(d);
   }
 }
 
@@ -302,7 +312,7 @@ TEST(FileCheck, CapacityOnceWithTheWholeSize) {
   const FileCheck check = CheckOldBytes(oldFile, {});
   ASSERT_EQ(check.errors, 2u);
   const Diagnostic& capacity = check.diagnostics[0];
-  EXPECT_NE(capacity.text.find(std::to_string(check.textBytes) + " bytes"), std::string::npos) << capacity.text;
+  EXPECT_NE(MessageText(capacity).find(std::to_string(check.textBytes) + " bytes"), std::string::npos) << MessageText(capacity);
   std::size_t bytes = 0;
   std::size_t line = 0;
   while (bytes < 31999) {
@@ -347,11 +357,11 @@ TEST(FileCheck, FindingsFarPastTheCapacity) {
     std::vector<std::pair<std::size_t, std::string>> got;
     std::size_t capacity = 0;
     for (const Diagnostic& d : check.diagnostics) {
-      if (d.text.find("runs out of room") != std::string::npos) {
+      if (MessageText(d).find("runs out of room") != std::string::npos) {
         ++capacity;
         continue;
       }
-      got.emplace_back(d.line, (d.kind == kError ? "error: " : "warning: ") + d.text);
+      got.emplace_back(d.line, (d.kind == kError ? "error: " : "warning: ") + MessageText(d));
     }
     EXPECT_EQ(capacity, 1u);
     ASSERT_EQ(got.size(), expected.size());
@@ -373,10 +383,10 @@ TEST(FileCheck, EndlessDefinitionEndsTheCheck) {
     const FileCheck check = CheckOldBytes(oldFile, {});
     ASSERT_EQ(check.errors, 1u) << padding.size();
     ASSERT_EQ(check.diagnostics.size(), 2u) << padding.size();
-    EXPECT_NE(check.diagnostics[0].text.find("runs out of room"), std::string::npos);
+    EXPECT_NE(MessageText(check.diagnostics[0]).find("runs out of room"), std::string::npos);
     EXPECT_EQ(check.diagnostics[1].kind, kNote);
     EXPECT_EQ(check.diagnostics[1].line, 1u);
-    EXPECT_NE(check.diagnostics[1].text.find("the rest of the file is not read"), std::string::npos);
+    EXPECT_NE(MessageText(check.diagnostics[1]).find("the rest of the file is not read"), std::string::npos);
   }
 }
 
@@ -410,7 +420,7 @@ TEST(FileCheck, CapacityLineAmongDroppedLines) {
       const FileCheck check = CheckOldBytes(full + c.after, {}, settings);
       ASSERT_FALSE(check.diagnostics.empty()) << ScanPathName(path);
       const Diagnostic& capacity = check.diagnostics[0];
-      EXPECT_NE(capacity.text.find("runs out of room"), std::string::npos) << capacity.text;
+      EXPECT_NE(MessageText(capacity).find("runs out of room"), std::string::npos) << MessageText(capacity);
       EXPECT_EQ(capacity.line, c.line)
           << ScanPathName(path) << " after " << testing::PrintToString(c.after.substr(0, 40));
     }
@@ -437,7 +447,7 @@ std::string Listed(const FileCheck& check, std::size_t shift = 0) {
   std::string listed;
   for (const Diagnostic& d : check.diagnostics) {
     listed += std::to_string(d.line == 0 ? 0 : d.line + shift) +
-              (d.kind == kError ? " error: " : " warning: ") + LinesMoved(d.text, shift) + '\n';
+              (d.kind == kError ? " error: " : " warning: ") + LinesMoved(MessageText(d), shift) + '\n';
   }
   return listed + std::to_string(check.aliasCount) + " aliases, " +
          std::to_string(check.memberCount) + " members, " + std::to_string(check.textBytes) +

@@ -56,7 +56,7 @@ TEST(TextReport, FindingsInGccForm) {
   // Headline and advice are fields: the report shows them as they are.
   Diagnostic blanks =
       Said(4, Finding::kDroppedBlanks, "blanks dropped inside 'ann bob': it converts as 'annbob'");
-  Offer(blanks, Fix{7, 7, "ann\\ bob"}, "write 'ann\\ bob' to keep them");
+  Offer(blanks, Fix{7, 7, "ann\\ bob"});
   blanks.column = 7;
   blanks.source = "staff: ann bob, carol";
   Diagnostic tabbed =

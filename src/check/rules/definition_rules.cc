@@ -36,7 +36,7 @@ Diagnostic IndentedLine(const FailedDefinition& definition, const std::string& h
                        std::move(endWithComma)});
   if (works) {
     d.column = indent;
-    Offer(d, std::move(fix), {});
+    Offer(d, std::move(fix));
   }
   return d;
 }

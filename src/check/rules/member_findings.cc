@@ -272,10 +272,7 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine,
                "the double quote in " + written() +
                    " is never closed in what it becomes: " + Becomes(pieces),
                std::move(advice));
-      if (works) {
-        const std::string words = "write " + Quoted(fix.text) + " to keep it whole";
-        Offer(d, std::move(fix), words);
-      }
+      if (works) Offer(d, std::move(fix));
     } else if (pieces.size() == 1 && EqualFolded(pieces[0], name)) {
       std::vector<std::string> advice;
       if (member.text.front() == '\\') {

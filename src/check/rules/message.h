@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "check/diagnostic.h"
@@ -17,11 +16,9 @@ Diagnostic Said(std::size_t line, Finding finding, std::string headline,
 /// A finding of its kind on line that is only counted: it has no words.
 Diagnostic Counted(std::size_t line, Finding finding);
 
-/// Offers fix on d; fixWords (how the whole message says it) ends the message.
-void Offer(Diagnostic& d, Fix fix, std::string_view fixWords);
-
-/// Gives d fix in place of its own (one fix for more findings), worded plainly.
-void Refix(Diagnostic& d, Fix fix);
+/// Offers fix on d, in place of any it had (one fix may serve more findings);
+/// reports show it on its own, after the advice.
+void Offer(Diagnostic& d, Fix fix);
 
 /// Takes d's fix back, saying why as its last advice.
 void Withdraw(Diagnostic& d, std::string why);

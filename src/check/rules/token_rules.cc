@@ -54,10 +54,7 @@ Diagnostic DroppedBlanks(const TokenSeen& token, std::string_view line,
                       works ? std::vector<std::string>{}
                             : std::vector<std::string>{"the old format cannot keep them here"});
   d.column = token.start;
-  if (works) {
-    const std::string words = "write " + Quoted(fix.text) + " to keep them";
-    Offer(d, std::move(fix), words);
-  }
+  if (works) Offer(d, std::move(fix));
   return d;
 }
 
@@ -87,11 +84,7 @@ Diagnostic CommentSign(const TokenSeen& token, std::string_view line,
   if (!works) advice.emplace_back("put a blank before a comment");
   Diagnostic d = Said(token.line, Finding::kCommentAfterToken, headline, std::move(advice));
   d.column = token.start;
-  if (works) {
-    const std::string words =
-        "write " + Quoted(fix.text) + " to keep the '#', or put a blank before a comment";
-    Offer(d, std::move(fix), words);
-  }
+  if (works) Offer(d, std::move(fix));
   return d;
 }
 
