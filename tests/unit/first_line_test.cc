@@ -33,10 +33,12 @@ std::string ExampleBytes(std::string_view example) {
 
 // text with each word of three letters or more made 200 letters longer, the
 // same word the same way (so that a name and its self-reference, or two
-// case twins, stay what they were), keywords of the format kept.
+// case twins, stay what they were), keywords of the format kept, and the
+// words of domains and paths too, so that a line stays within what the
+// checker keeps of it.
 std::string Lengthened(const std::string& text) {
-  static const std::string_view kKept[] = {"include", "fail", "aliascheck",
-                                           "disable", "dev",  "null"};
+  static const std::string_view kKept[] = {"include", "fail", "aliascheck", "disable", "dev",
+                                           "null",    "usr",  "bin",        "example", "org"};
   std::string longer;
   for (std::size_t i = 0; i < text.size();) {
     if (std::isalpha(static_cast<unsigned char>(text[i])) == 0) {
