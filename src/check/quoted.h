@@ -39,10 +39,10 @@ constexpr std::size_t kLongestQuote = 60;
 /// What a headline quotes before its first ": " is shortened past this,
 /// so that the first line of a finding fits a wide terminal with a file
 /// name of some 30 bytes; the caret line and the fix still show it whole.
-constexpr std::size_t kHeadlineQuote = 28;
+constexpr std::size_t kHeadlineQuote = 20;
 
 /// The same for each of two quotes in a headline's first clause.
-constexpr std::size_t kHeadlinePairQuote = 18;
+constexpr std::size_t kHeadlinePairQuote = 14;
 
 /// Where the characters of text begin, and its end: UTF-8 characters when
 /// text is UTF-8, else a byte from 0x81 up and the byte after it as one

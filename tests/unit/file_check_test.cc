@@ -60,7 +60,7 @@ const CheckCase kCases[] = {
      {{4, kWarning, {"'helpdesk'", "line 1", "':'"}}}},
     {"after a comma", 0, "staff: ann,\nops: bob\n", {{2, kWarning, {"'staff'", "line 1", "','"}}}},
     {"blanks inside a token", 0, "a: \"Eve E\" <eve@example.com>, ann bob\n",
-     {{1, kWarning, {"'\"Eve E\" <eve@example.com>'", "'\"EveE\"<eve@example.com>'", "\\ "}},
+     {{1, kWarning, {"'\"Eve E\" ...ple.com>'", "'\"EveE\"<eve@example.com>'", "\\ "}},
       {1, kWarning, {"'ann bob'", "'annbob'", "'ann\\ bob'"}}}},
     {"escaped backslash before a blank", 0, "a: b\\\\ c\n", {{1, kWarning, {"'b\\\\\\ c'"}}}},
     {"tab inside a name", 0, "front\tdesk: x\n", {{1, kWarning, {"'frontdesk'"}}}},

@@ -14,8 +14,9 @@
 
 namespace {
 
-// A realistic file name: the width left for the headline depends on it.
-constexpr const char* kFileName = "aliases.old";
+// Realistic file names, the second as long as a name gets: the width left
+// for the headline depends on it.
+constexpr const char* kFileNames[] = {"aliases.old", "/srv/mail/aliases.d/legacy.old"};
 
 // The example of a row as bytes: "\xNN" stands for the byte NN.
 std::string ExampleBytes(std::string_view example) {
@@ -58,8 +59,8 @@ std::string Lengthened(const std::string& text) {
 }
 
 // The first lines of every finding of text, as the text report shows them.
-std::vector<std::string> FirstLines(const FileCheck& check) {
-  TextReport report(kFileName, TextReportOptions{.source = true, .all = true});
+std::vector<std::string> FirstLines(const FileCheck& check, const char* fileName) {
+  TextReport report(fileName, TextReportOptions{.source = true, .all = true});
   std::vector<std::string> lines;
   for (const Diagnostic& d : check.diagnostics) {
     const std::string shown = report.Lines(d);
@@ -98,8 +99,10 @@ TEST(FirstLine, EveryFindingFitsTheWidthWithLongTokens) {
   for (const FindingId& row : FindingIds()) {
     const FileCheck check = LongCheck(row);
     EXPECT_TRUE(Has(check, row.finding)) << row.id << " not found with long tokens";
-    for (const std::string& line : FirstLines(check)) {
-      EXPECT_LE(line.size(), kWidest) << row.id << ": " << line;
+    for (const char* fileName : kFileNames) {
+      for (const std::string& line : FirstLines(check, fileName)) {
+        EXPECT_LE(line.size(), kWidest) << row.id << ": " << line;
+      }
     }
   }
 }

@@ -57,7 +57,7 @@ TEST(Quoted, LongTextIsShortenedInTheMiddleWithoutCuttingACharacter) {
   for (const QuoteRow& row : rows) EXPECT_EQ(Quoted(row.text), row.quoted) << row.text;
   // A headline's own limit, shorter.
   EXPECT_EQ(Named(std::string(40, 'a')),
-            "'" + std::string(12, 'a') + "..." + std::string(12, 'a') + "'");
+            "'" + std::string(8, 'a') + "..." + std::string(8, 'a') + "'");
   EXPECT_EQ(Named(std::string(kHeadlineQuote, 'a')), "'" + std::string(kHeadlineQuote, 'a') + "'");
 }
 

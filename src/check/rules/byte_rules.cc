@@ -15,8 +15,8 @@ Diagnostic ZeroByteRule(const ZeroByteSeen& zero) {
 
 Diagnostic CarriageReturnRule(const CarriageReturnSeen& carriageReturn) {
   Diagnostic d = Said(carriageReturn.line, Finding::kCarriageReturn,
-                      "a carriage return (0x0D) stays in " + Named(carriageReturn.token) +
-                          ": no line feed follows it",
+                      "a carriage return stays in " + Named(carriageReturn.token) +
+                          ": the byte 0x0D has no line feed after it",
                       {"remove it, or end lines with LF or CR LF only"});
   d.column = carriageReturn.column;
   d.length = 1;
