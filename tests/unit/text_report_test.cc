@@ -25,6 +25,12 @@ TEST(FindingIds, EveryKindHasOneIdOfItsOwn) {
   EXPECT_FALSE(FindingOfId("no-such-id"));
 }
 
+std::string Repeated(std::string_view piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 struct QuoteRow {
   std::string text;
   std::string quoted;
@@ -41,8 +47,18 @@ TEST(Quoted, LongTextIsShortenedInTheMiddleWithoutCuttingACharacter) {
       {"a\x01"
        "b",
        "'a\\x01b'"},
+      // Pairs of a two-byte code page: the cuts fall between pairs, also
+      // when a pair's second byte is ASCII.
+      {Repeated("\x82\xA0", 40),
+       "'" + Repeated("\x82\xA0", 14) + "..." + Repeated("\x82\xA0", 14) + "'"},
+      {"a" + Repeated("\x95\\", 40),
+       "'a" + Repeated("\x95\\", 13) + "..." + Repeated("\x95\\", 14) + "'"},
   };
   for (const QuoteRow& row : rows) EXPECT_EQ(Quoted(row.text), row.quoted) << row.text;
+  // A headline's own limit, shorter.
+  EXPECT_EQ(Named(std::string(40, 'a')),
+            "'" + std::string(8, 'a') + "..." + std::string(8, 'a') + "'");
+  EXPECT_EQ(Named(std::string(kHeadlineQuote, 'a')), "'" + std::string(kHeadlineQuote, 'a') + "'");
 }
 
 struct ReportRow {

@@ -38,10 +38,10 @@ std::optional<Diagnostic> AliasNames::Add(std::string_view name, std::size_t lin
           (lastLine == line ? std::string("this line")
                             : "lines " + std::to_string(line) + " to " + std::to_string(lastLine));
     }
-    Diagnostic d = Said(line, Finding::kDuplicateName,
-                        "the alias " + Quoted(name) + " is defined again (first on line " + where +
-                            "): the new file holds both",
-                        {std::move(advice)});
+    Diagnostic d = Said(
+        line, Finding::kDuplicateName,
+        Named(name) + " is defined again (first on line " + where + "): the new file holds both",
+        {std::move(advice)});
     d.length = name.size();
     d.related = {{firstLine, 0, "first defined here"}};
     return d;
@@ -50,13 +50,11 @@ std::optional<Diagnostic> AliasNames::Add(std::string_view name, std::size_t lin
       m_folded.emplace(Folded(name), std::make_pair(std::string(name), line));
   if (isNewFolded) return std::nullopt;
   if (!worded) return Counted(line, Finding::kCaseTwin);
-  Diagnostic d =
-      Said(line, Finding::kCaseTwin,
-           "the alias " + Quoted(name) + " differs from " + Quoted(folded->second.first) +
-               " (line " + std::to_string(folded->second.second) +
-               ") only in case: mail systems fold case, so both are one address, but "
-               "the new file keeps both",
-           {"merge them into one definition"});
+  Diagnostic d = Said(line, Finding::kCaseTwin,
+                      NamedOfTwo(name) + " differs from " + NamedOfTwo(folded->second.first) +
+                          " only in case: mail systems fold case, so both are one address, but "
+                          "the new file keeps both",
+                      {"merge them into one definition"});
   d.length = name.size();
   d.related = {{folded->second.second, 0, Quoted(folded->second.first) + " defined here"}};
   return d;

@@ -15,8 +15,8 @@ Diagnostic ZeroByteRule(const ZeroByteSeen& zero) {
 
 Diagnostic CarriageReturnRule(const CarriageReturnSeen& carriageReturn) {
   Diagnostic d = Said(carriageReturn.line, Finding::kCarriageReturn,
-                      "a carriage return (0x0D) not followed by a line feed stays in " +
-                          Quoted(carriageReturn.token),
+                      "a carriage return stays in " + Named(carriageReturn.token) +
+                          ": the byte 0x0D has no line feed after it",
                       {"remove it, or end lines with LF or CR LF only"});
   d.column = carriageReturn.column;
   d.length = 1;
@@ -40,8 +40,8 @@ Diagnostic LoneLeadByteRule(std::size_t line, std::size_t column, char lead,
   Diagnostic d =
       keptInToken
           ? Said(line, Finding::kLoneLeadByte,
-                 Quoted(lastToken.substr(0, lastToken.size() - 1)) + " ends in the lead byte " +
-                     byte + " with no second byte, and is written so",
+                 Named(lastToken.substr(0, lastToken.size() - 1)) + " ends in the lead byte " +
+                     byte + ": it has no second byte, and is written so",
                  {"check the file's code page"})
           : Said(line, Finding::kLoneLeadByte,
                  "the lead byte " + byte +

@@ -99,7 +99,7 @@ std::optional<Diagnostic> CodePageFinding(std::string_view line, std::size_t n,
   }
   Diagnostic d =
       Said(n, Finding::kCodePagePair,
-           "read with no code page, the bytes " + Hex(static_cast<unsigned char>(line[at])) + ' ' +
+           "read with no code page, " + Hex(static_cast<unsigned char>(line[at])) + ' ' +
                Hex(static_cast<unsigned char>(line[at + 1])) +
                " are two characters: the second separates, escapes or starts a comment",
            {"in code page" + std::string(pairs.size() == 1 ? " " : "s ") + names +

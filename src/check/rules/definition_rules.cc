@@ -81,6 +81,6 @@ Diagnostic DefinitionRule(const FailedDefinition& definition, const JoinFixCheck
                 {"remove it"});
   }
   return Said(line, Finding::kNoMember,
-              "the name " + Quoted(definition.tokens[0]) + " has no member: " + text,
+              "the name " + Named(definition.tokens[0]) + " has no member: " + text,
               {"add members after ':', or remove it"});
 }

@@ -7,11 +7,11 @@ Diagnostic UnknownDirectiveRule(const Directives::BadWord& word) {
   Diagnostic d =
       word.keyword
           ? Said(word.line, Finding::kBadDirective,
-                 "unknown keyword " + Quoted(word.word) + " in a directive: it turns nothing off",
+                 "unknown keyword " + Named(word.word) + " in a directive: it turns nothing off",
                  {"the keywords are 'disable=' (the next definition) and 'disable-file=' (the "
                   "rest of the file)"})
           : Said(word.line, Finding::kBadDirective,
-                 "unknown ID " + Quoted(word.word) + " in a directive: it turns nothing off",
+                 "unknown ID " + Named(word.word) + " in a directive: it turns nothing off",
                  {"aliascheck --list-ids lists the IDs"});
   d.column = word.column;
   d.length = word.word.size();

@@ -231,7 +231,7 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine,
                 "copy the addresses of " + Quoted(file) + " into this definition instead"});
     } else if (!target.empty()) {
       d = Said(line, Finding::kSpecialTarget,
-               Quoted(target) + " has no meaning in the old format: " + written() + " " +
+               Named(target) + " has no meaning in the old format: " + written() + " " +
                    Becomes(pieces).substr(3),
                {"a mail server would " + Delivered(pieces) + ", not " + TargetMeaning(target),
                 TargetAdvice(target, name)});
@@ -250,7 +250,7 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine,
       } else {
         if (!cutters.inside) cutters.colonInside = true;
         d = Said(line, Finding::kCutMember,
-                 "the member " + written() + " is cut: " + Becomes(pieces),
+                 "the member " + Named(member.text) + " is cut: " + Becomes(pieces),
                  {CannotHold(cutters) +
                   (member.text.find('|') != std::string_view::npos
                        ? ": call a wrapper script whose path and arguments hold neither"
@@ -269,8 +269,7 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine,
             "the old format cannot write it: add the member to the new file by hand");
       }
       d = Said(line, Finding::kUnclosedQuote,
-               "the double quote in " + written() +
-                   " is never closed in what it becomes: " + Becomes(pieces),
+               "the double quote in " + Named(member.text) + " stays open: " + Becomes(pieces),
                std::move(advice));
       if (works) Offer(d, std::move(fix));
     } else if (pieces.size() == 1 && EqualFolded(pieces[0], name)) {
@@ -284,8 +283,8 @@ std::vector<Diagnostic> MemberFindings(std::size_t firstLine,
       advice.emplace_back("keep it, and check that the new system delivers " + Quoted(pieces[0]) +
                           " to the local mailbox too, or name the mailbox by its full address");
       d = Said(line, Finding::kSelfMember,
-               "the member " + written() + " converts as " + Quoted(pieces[0]) +
-                   ", the alias's own name: the alias lists itself",
+               "the member " + Named(member.text) + " names the alias itself: it converts as " +
+                   Quoted(pieces[0]) + ", the alias's own name",
                std::move(advice));
     } else {
       continue;

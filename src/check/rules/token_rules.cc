@@ -47,7 +47,7 @@ Diagnostic DroppedBlanks(const TokenSeen& token, std::string_view line,
                          const LineFixCheck& fixWorks) {
   const std::string written = AsWritten(token, line, token.end);
   const std::string headline =
-      "blanks dropped inside " + Quoted(written) + ": it converts as " + Quoted(token.token);
+      "blanks dropped inside " + Named(written) + ": it converts as " + Quoted(token.token);
   Fix fix{token.start, written.size(), BlanksEscaped(written)};
   const bool works = line.size() > token.end && fixWorks(fix, Finding::kDroppedBlanks);
   Diagnostic d = Said(token.line, Finding::kDroppedBlanks, headline,
@@ -66,7 +66,7 @@ Diagnostic CommentSign(const TokenSeen& token, std::string_view line,
   const std::string written = AsWritten(token, line, end - 1);
   const std::size_t before = token.end - token.start;
   const std::string beforeSign = before <= written.size() ? written.substr(0, before) : token.token;
-  const std::string headline = "'#' right after " + Quoted(beforeSign) +
+  const std::string headline = "'#' right after " + Named(beforeSign) +
                                " starts a comment: " + Quoted(written) + " converts as " +
                                Quoted(token.token);
   Fix fix{token.start, written.size(),
