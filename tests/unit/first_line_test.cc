@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "check/file_check.h"
+#include "check/file_reading.h"
 #include "check/finding_ids.h"
 #include "check/quoted.h"
 #include "check/text_report.h"
