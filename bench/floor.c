@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
   /* A rename is on the disk only once its folder is. */
   char folder[4096];
   const char* slash = strrchr(argv[2], '/');
-  snprintf(folder, sizeof folder, "%.*s", slash ? (int)(slash - argv[2]) + 1 : 1, slash ? argv[2] : ".");
+  snprintf(folder, sizeof folder, "%.*s", slash ? (int)(slash - argv[2]) + 1 : 1,
+           slash ? argv[2] : ".");
   const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0 || fsync(dir) != 0) return 1;
   close(dir);

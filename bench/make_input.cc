@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
       names += names.empty() ? "" : ", ";
       names += ShapeName(each);
     }
-    std::fprintf(stderr, "usage: %s SHAPE SIZE PATH\nSHAPE: %s\n", argc > 0 ? argv[0] : "make_input",
-                 names.c_str());
+    std::fprintf(stderr, "usage: %s SHAPE SIZE PATH\nSHAPE: %s\n",
+                 argc > 0 ? argv[0] : "make_input", names.c_str());
     return 1;
   }
   const std::string old = MakeOldFile(shape, std::strtoull(argv[2], nullptr, 10));

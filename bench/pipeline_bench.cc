@@ -30,7 +30,8 @@ void Convert(benchmark::State& state, Shape shape) {
   const bool fills = shape == Shape::kSmall || SizeIsOldFileBytes(shape) ||
                      NormalisedSize(old, ShapeCodePage(shape)) == size;
   auto table = std::make_unique<CAliasTable>(CodePageLeadBytes(ShapeCodePage(shape)));
-  if (!fills || !table->LoadBytes(old, "old")) state.SkipWithError("input does not load as generated");
+  if (!fills || !table->LoadBytes(old, "old"))
+    state.SkipWithError("input does not load as generated");
   std::size_t newBytes = 0;
   for (auto _ : state) {
     table->LoadBytes(old, "old");
@@ -49,8 +50,8 @@ void RegisterAll() {
   const Shape textShapes[] = {Shape::kOneLine, Shape::kManyAliases, Shape::kEscapedTokens,
                               Shape::kContinued, Shape::kCodePage932};
   for (const Shape shape : textShapes) {
-    auto* bench = benchmark::RegisterBenchmark(std::string(ShapeName(shape)).c_str(), Convert,
-                                               shape);
+    auto* bench =
+        benchmark::RegisterBenchmark(std::string(ShapeName(shape)).c_str(), Convert, shape);
     for (const int64_t size : {4000, 8000, 16000, 24000, 31999}) bench->Arg(size);
     bench->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
   }

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "common/lead_bytes.h"
@@ -45,19 +45,18 @@ constexpr std::size_t kTokenKiB = 1024;
 
 // Bytes the writer escapes, as the old file spells them: the blank and the
 // backslash need a backslash there too, the others are ordinary bytes.
-constexpr std::array<std::string_view, 7> kEscapedInOld = {"(", ")", "<", ">", "\"", "\\ ",
-                                                            "\\\\"};
+constexpr std::array<std::string_view, 7> kEscapedInOld = {"(", ")", "<", ">", "\"", "\\ ", "\\\\"};
 
 // Two-byte characters of code page 932; several have a second byte that is a
 // backslash, an at sign, a grave accent or a vertical bar on its own.
-constexpr std::array<std::string_view, 10> kKanji = {
-    "\x95\x5C", "\x83\x5C", "\x81\x40", "\x88\x9F", "\x8E\x81",
-    "\x82\xA0", "\x93\x60", "\xE0\x7C", "\x96\x5C", "\x89\xEF"};
+constexpr std::array<std::string_view, 10> kKanji = {"\x95\x5C", "\x83\x5C", "\x81\x40", "\x88\x9F",
+                                                     "\x8E\x81", "\x82\xA0", "\x93\x60", "\xE0\x7C",
+                                                     "\x96\x5C", "\x89\xEF"};
 
 constexpr std::string_view kFirstNames[] = {
-    "ann",  "bob",  "carol", "dave", "erin",  "fay",  "gus",  "hana", "ivan", "jade",
-    "kurt", "lena", "mo",    "nils", "olga",  "pete", "quin", "rosa", "sven", "tara",
-    "ugo",  "vera", "walt",  "xena", "yusuf", "zoe"};
+    "ann",  "bob",  "carol", "dave", "erin", "fay",  "gus",   "hana", "ivan",
+    "jade", "kurt", "lena",  "mo",   "nils", "olga", "pete",  "quin", "rosa",
+    "sven", "tara", "ugo",   "vera", "walt", "xena", "yusuf", "zoe"};
 
 constexpr std::string_view kTeams[] = {"sales", "ops",   "front-desk", "night-shift", "legal",
                                        "it",    "staff", "kitchen",    "reception",   "board"};
@@ -214,8 +213,8 @@ std::string MixLine(Shape shape, std::size_t n, Sequence& random) {
       return std::string(1, "# \t"[n % 3]) + '\n';
     case Shape::kAlternating: {
       static constexpr std::string_view kLines[] = {
-          "# a comment\n", "\n", "  \t \n", "\t# an indented comment\r\n", "\r\n", "#\n",
-          " \n", "# \\\n", "#\r\n", "\t\t\t\n"};
+          "# a comment\n", "\n",    "  \t \n", "\t# an indented comment\r\n", "\r\n", "#\n", " \n",
+          "# \\\n",        "#\r\n", "\t\t\t\n"};
       return std::string(kLines[n % std::size(kLines)]);
     }
     case Shape::kBackslashComments:
@@ -272,7 +271,8 @@ std::string MixFile(Shape shape, std::size_t size) {
   while (old.size() + stretch.size() <= fillEnd) old += stretch;
   // Whole lines of the stretch, then empty lines to the exact size.
   std::size_t keep = 0;
-  for (std::size_t next = stretch.find('\n'); next != std::string::npos && old.size() + next + 1 <= fillEnd;
+  for (std::size_t next = stretch.find('\n');
+       next != std::string::npos && old.size() + next + 1 <= fillEnd;
        next = stretch.find('\n', next + 1)) {
     keep = next + 1;
   }
@@ -298,7 +298,8 @@ std::string ManyAliases(std::size_t size) {
 
 std::string EscapedToken(std::size_t length, std::size_t seed) {
   std::string token;
-  for (std::size_t i = 0; i < length; ++i) token += kEscapedInOld[(i + seed) % kEscapedInOld.size()];
+  for (std::size_t i = 0; i < length; ++i)
+    token += kEscapedInOld[(i + seed) % kEscapedInOld.size()];
   return token;
 }
 
@@ -371,7 +372,8 @@ std::string FitText(std::string draft, std::size_t size, unsigned codePage) {
 std::size_t NormalisedSize(std::string_view old, unsigned codePage) {
   static char area[CAliasTable::kTextSize];
   bool known = false;
-  if (NormaliseOldFile(old, area, sizeof area, BuiltinLeadBytes(codePage, &known)) != NormaliseResult::kText) {
+  if (NormaliseOldFile(old, area, sizeof area, BuiltinLeadBytes(codePage, &known)) !=
+      NormaliseResult::kText) {
     return sizeof area;
   }
   return std::char_traits<char>::length(area);

@@ -18,19 +18,19 @@ enum class Shape {
   kComments,       // comments, blanks and blank lines around a few aliases
   // Mixes: an old file of SIZE bytes of one kind of dropped line, ending in
   // one alias.
-  kNumberSignLines,      // "#" lines
-  kEmptyLines,           // empty lines
-  kBlankLines,           // lines of 1 to 30 blanks and tabs
-  kCrLfComments,         // comment lines ending in CR LF
-  kLongComments,         // comment lines of 200 to 2,000 bytes
-  kOneByteLines,         // lines of one byte: "#", a blank, a tab
-  kAlternating,          // every kind of dropped line in turn, LF and CR LF
-  kBackslashComments,    // comments ending in a backslash
+  kNumberSignLines,         // "#" lines
+  kEmptyLines,              // empty lines
+  kBlankLines,              // lines of 1 to 30 blanks and tabs
+  kCrLfComments,            // comment lines ending in CR LF
+  kLongComments,            // comment lines of 200 to 2,000 bytes
+  kOneByteLines,            // lines of one byte: "#", a blank, a tab
+  kAlternating,             // every kind of dropped line in turn, LF and CR LF
+  kBackslashComments,       // comments ending in a backslash
   kCarriageReturnComments,  // comments holding carriage returns of their own
-  kHighByteComments,     // comments of bytes 0x80 to 0xFF, read with no code page
-  kCodePage932Comments,  // comments of two-byte characters of code page 932
-  kShortLines,           // short lines of blanks, tabs or a comment, and empty lines, at random
-  kBlanksAndComments,    // a line of blanks and tabs, then a comment line, in turn
+  kHighByteComments,        // comments of bytes 0x80 to 0xFF, read with no code page
+  kCodePage932Comments,     // comments of two-byte characters of code page 932
+  kShortLines,              // short lines of blanks, tabs or a comment, and empty lines, at random
+  kBlanksAndComments,       // a line of blanks and tabs, then a comment line, in turn
 };
 
 /// Every shape, in the order of the tables.

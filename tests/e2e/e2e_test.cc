@@ -138,7 +138,8 @@ bool IsBuiltInLocale(const std::string& locale) {
 std::optional<std::string> Expected(const fs::path& caseDir, const CaseRun& run,
                                     const std::string& what) {
   const std::string name = "expected." + what;
-  if (std::optional<std::string> forLocale = ReadFileIfPresent(caseDir / (name + '.' + run.locale))) {
+  if (std::optional<std::string> forLocale =
+          ReadFileIfPresent(caseDir / (name + '.' + run.locale))) {
     return forLocale;
   }
   return ReadFileIfPresent(caseDir / name);
@@ -251,7 +252,8 @@ TEST_P(EndToEnd, Case) {
     const fs::path there = fs::path(other) / run.name / run.locale;
     ASSERT_TRUE(fs::is_directory(there)) << there << " is missing: run that table first";
     for (const char* file : {"new.txt", "old.txt"}) {
-      EXPECT_EQ(ReadFileIfPresent(work / file), ReadFileIfPresent(there / file)) << file << " differs from " << there;
+      EXPECT_EQ(ReadFileIfPresent(work / file), ReadFileIfPresent(there / file))
+          << file << " differs from " << there;
     }
   }
 }

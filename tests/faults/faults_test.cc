@@ -167,8 +167,8 @@ TEST_F(Faults, GibibyteStreamKeepsMemoryFlat) {
   EXPECT_EQ(large.status, 0);
   EXPECT_EQ(large.message, "");
   EXPECT_EQ(ReadFile(Path("new.txt")), converted);
-  std::cout << "peak RSS: " << small.peakRssKiB << " KiB for " << definition.size()
-            << " bytes, " << large.peakRssKiB << " KiB for 1 GiB through a pipe\n";
+  std::cout << "peak RSS: " << small.peakRssKiB << " KiB for " << definition.size() << " bytes, "
+            << large.peakRssKiB << " KiB for 1 GiB through a pipe\n";
   RecordProperty("peak_rss_small_kib", static_cast<int>(small.peakRssKiB));
   RecordProperty("peak_rss_gib_stream_kib", static_cast<int>(large.peakRssKiB));
   EXPECT_LE(large.peakRssKiB, small.peakRssKiB + 1024);

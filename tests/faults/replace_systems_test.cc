@@ -16,8 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -163,8 +163,8 @@ class OnExt4 : public testing::Test {
     fs::create_directories(m_work);
     const ChildOutcome made = Shell(m_work, "truncate -s 24M ext4.img && mkfs.ext4 -q -F ext4.img");
     if (made.status != 0) GTEST_SKIP() << "mkfs.ext4 failed: " << made.errors;
-    m_ext4 = std::make_unique<Mounted>(m_work / "fs",
-                                       "-o loop,acl,user_xattr '" + (m_work / "ext4.img").string() + "'");
+    m_ext4 = std::make_unique<Mounted>(
+        m_work / "fs", "-o loop,acl,user_xattr '" + (m_work / "ext4.img").string() + "'");
     if (!m_ext4->Ok()) GTEST_SKIP() << "cannot loop-mount an ext4 image: " << m_ext4->Error();
     fs::permissions(m_work / "fs", fs::perms(0755));
   }
@@ -176,15 +176,16 @@ class OnExt4 : public testing::Test {
 
   // A folder on the image for one case, others allowed in.
   fs::path CaseFolder(std::string name) const {
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '-');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '-');
     const fs::path folder = m_work / "fs" / name;
     fs::create_directories(folder);
     fs::permissions(folder, fs::perms(0777));
     return folder;
   }
 
-  Names m_tools = {"mkfs.ext4", "mount", "setfacl", "getfacl", "setfattr", "getfattr",
-                   "chattr",    "lsattr", "truncate"};
+  Names m_tools = {"mkfs.ext4", "mount",  "setfacl", "getfacl", "setfattr",
+                   "getfattr",  "chattr", "lsattr",  "truncate"};
   fs::path m_work;
   std::unique_ptr<Mounted> m_ext4;
 };
@@ -221,8 +222,8 @@ TEST_F(OnExt4, EverythingTheFileHadIsKept) {
       {"set-group-ID of the user's own file with a second name, in place",
        "chown " + nobody + ":" + nobody + " new.txt && chmod 02755 new.txt && ln new.txt other.txt",
        kNobody, true},
-      {"owner that the user cannot give",
-       "chown 0:" + nobody + " new.txt && chmod 0664 new.txt", kNobody, true},
+      {"owner that the user cannot give", "chown 0:" + nobody + " new.txt && chmod 0664 new.txt",
+       kNobody, true},
       {"user attribute and ACL of the user's own file",
        "chown " + nobody + ":" + nobody + " new.txt && setfacl -m u:" + std::to_string(kStranger) +
            ":r new.txt && setfattr -n user.origin -v hq new.txt",
@@ -261,7 +262,7 @@ struct FallbackCase {
   Names wrapper;
   int status;
   std::string message;
-  bool inPlace;       // the file (when the run converts) keeps its inode
+  bool inPlace;            // the file (when the run converts) keeps its inode
   std::string shows = "";  // the file whose content is checked, if not newArg
 };
 
@@ -282,7 +283,8 @@ TEST_F(OnExt4, FallbacksWhereARenameCannotWork) {
   };
   // NEW on a tmpfs of its own with nr_inodes inodes, every one in use.
   auto noFreeInode = [](const fs::path& folder) {
-    auto tmpfs = std::make_unique<Mounted>(folder / "small", "-t tmpfs -o nr_inodes=8,size=1m tmpfs");
+    auto tmpfs =
+        std::make_unique<Mounted>(folder / "small", "-t tmpfs -o nr_inodes=8,size=1m tmpfs");
     WriteFile(folder / "small" / "new.txt", Converted("staff: ann\n"));
     for (int i = 0; i < 16; ++i) WriteFile(folder / "small" / ("filler" + std::to_string(i)), "");
     return tmpfs;
@@ -296,25 +298,67 @@ TEST_F(OnExt4, FallbacksWhereARenameCannotWork) {
       {"append-only folder", shell("chattr +a ."), "new.txt", {}, {}, 0, "", true},
       {"immutable folder", shell("chattr +i ."), "new.txt", {}, {}, 0, "", true},
       {"sticky folder, another's file",
-       shell("chmod 1777 . && chown " + nobody + " new.txt && chmod 0666 new.txt"), "new.txt",
-       kStranger, {}, 0, "", true},
-      {"no free inode", noFreeInode, "small/new.txt", {}, {}, 0, "", true},
-      {"path near PATH_MAX", shell("mkdir -p " + longFolder + " && cp new.txt " + longPath),
-       longPath, {}, {}, 0, "", false},
-      {"append-only file", shell("chattr +a new.txt"), "new.txt", {}, {}, 1,
-       "Can't open new.txt", true},
-      {"immutable file", shell("chattr +i new.txt"), "new.txt", {}, {}, 1, "Can't open new.txt",
+       shell("chmod 1777 . && chown " + nobody + " new.txt && chmod 0666 new.txt"),
+       "new.txt",
+       kStranger,
+       {},
+       0,
+       "",
        true},
-      {"file size limit", shell(""), "new.txt", {}, {"prlimit", "--fsize=8192"}, 1,
-       "Can't write new.txt", true},
-      {"file size limit, in place", shell("ln new.txt other.txt"), "new.txt", {},
-       {"prlimit", "--fsize=8192"}, 1, "Can't write new.txt", true},
+      {"no free inode", noFreeInode, "small/new.txt", {}, {}, 0, "", true},
+      {"path near PATH_MAX",
+       shell("mkdir -p " + longFolder + " && cp new.txt " + longPath),
+       longPath,
+       {},
+       {},
+       0,
+       "",
+       false},
+      {"append-only file",
+       shell("chattr +a new.txt"),
+       "new.txt",
+       {},
+       {},
+       1,
+       "Can't open new.txt",
+       true},
+      {"immutable file",
+       shell("chattr +i new.txt"),
+       "new.txt",
+       {},
+       {},
+       1,
+       "Can't open new.txt",
+       true},
+      {"file size limit",
+       shell(""),
+       "new.txt",
+       {},
+       {"prlimit", "--fsize=8192"},
+       1,
+       "Can't write new.txt",
+       true},
+      {"file size limit, in place",
+       shell("ln new.txt other.txt"),
+       "new.txt",
+       {},
+       {"prlimit", "--fsize=8192"},
+       1,
+       "Can't write new.txt",
+       true},
       // Under fs.protected_symlinks: another's link in a sticky
       // world-writable folder is not followed.
       {"another's link in a sticky folder",
        shell("chmod 1777 . && mv new.txt target.txt && ln -s target.txt new.txt && "
-             "chown -h " + nobody + " new.txt"),
-       "new.txt", {}, {}, 1, "Can't open new.txt", true, "target.txt"},
+             "chown -h " +
+             nobody + " new.txt"),
+       "new.txt",
+       {},
+       {},
+       1,
+       "Can't open new.txt",
+       true,
+       "target.txt"},
   };
   const std::string protectedSymlinks = ReadFile("/proc/sys/fs/protected_symlinks");
   std::ofstream("/proc/sys/fs/protected_symlinks") << "1\n";
@@ -348,7 +392,8 @@ TEST_F(OnExt4, FallbacksWhereARenameCannotWork) {
     }
     EXPECT_EQ(LeftoverTemps(folder), Names());
     const std::string newFolder = fs::path(c.newArg).parent_path().string();
-    const ChildOutcome listed = Shell(folder, "ls -a '" + (newFolder.empty() ? "." : newFolder) + "'");
+    const ChildOutcome listed =
+        Shell(folder, "ls -a '" + (newFolder.empty() ? "." : newFolder) + "'");
     EXPECT_EQ(listed.status, 0) << listed.errors;
     EXPECT_EQ(listed.output.find(".aliasconv-"), std::string::npos) << listed.output;
     Shell(folder, "chattr -a -i . new.txt 2>/dev/null");
@@ -357,8 +402,8 @@ TEST_F(OnExt4, FallbacksWhereARenameCannotWork) {
 }
 
 // The program under strace, its trace with the paths of descriptors.
-ChildOutcome Traced(const fs::path& folder, const std::string& newArg, const std::string& expression,
-                    const fs::path& log, const Names& wrapper = {}) {
+ChildOutcome Traced(const fs::path& folder, const std::string& newArg,
+                    const std::string& expression, const fs::path& log, const Names& wrapper = {}) {
   Names command = {"strace", "-f", "-y", "-o", log.string(), "-e", expression};
   command.insert(command.end(), wrapper.begin(), wrapper.end());
   ChildCommand child;
@@ -389,9 +434,10 @@ std::string TempNameIn(const std::string& line) {
     return "";
   }
   const std::string letters = name.substr(random + 11, name.size() - random - 11 - 4);
-  const bool unguessable = letters.size() >= 8 && std::all_of(letters.begin(), letters.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0;
-  });
+  const bool unguessable =
+      letters.size() >= 8 && std::all_of(letters.begin(), letters.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0;
+      });
   return unguessable ? name : "";
 }
 
@@ -402,7 +448,8 @@ int FirstCallOnTemp(const fs::path& folder, const std::string& syscall, const Na
   Traced(folder, "new.txt", "trace=" + syscall, log, wrapper);
   std::map<std::string, int> counts;
   for (const std::string& line : Lines(log)) {
-    if (line.find(" +++ ") != std::string::npos || line.find(" --- ") != std::string::npos) continue;
+    if (line.find(" +++ ") != std::string::npos || line.find(" --- ") != std::string::npos)
+      continue;
     const std::string pid = line.substr(0, line.find(' '));
     const int n = ++counts[pid];
     if (line.find(".aliasconv-") != std::string::npos) return n;
@@ -414,7 +461,8 @@ class Traces : public testing::Test {
  protected:
   void SetUp() override {
     if (const std::optional<std::string> why = WhyNot({"strace"}, false)) GTEST_SKIP() << *why;
-    if (Shell(".", "strace -o /dev/null true").status != 0) GTEST_SKIP() << "strace cannot trace here";
+    if (Shell(".", "strace -o /dev/null true").status != 0)
+      GTEST_SKIP() << "strace cannot trace here";
     m_work = CurrentTestFolder(ALIASCONV_FAULTS_WORK_DIR);
     std::error_code error;
     fs::remove_all(m_work, error);
@@ -474,8 +522,8 @@ TEST_F(Traces, SuccessSurvivesAPowerCut) {
     for (int run = 0; run < 2; ++run) {
       const fs::path log = m_work / (folderName + ".log");
       const ChildOutcome outcome =
-          Traced(folder, c.newArg, "trace=openat,fsync,fdatasync,rename,renameat,renameat2,exit_group",
-                 log, wrapper);
+          Traced(folder, c.newArg,
+                 "trace=openat,fsync,fdatasync,rename,renameat,renameat2,exit_group", log, wrapper);
       EXPECT_EQ(outcome.status, 0) << outcome.errors;
       const Names lines = Lines(log);
       // The temporary file: created exclusively, synced, renamed; then the
@@ -498,8 +546,7 @@ TEST_F(Traces, SuccessSurvivesAPowerCut) {
           renamed = i;
         }
         if (renamed >= 0 && syncedFolder < 0 && line.find("fsync(") != std::string::npos &&
-            line.find(c.renamedIn + ">)") != std::string::npos &&
-            line.ends_with("= 0")) {
+            line.find(c.renamedIn + ">)") != std::string::npos && line.ends_with("= 0")) {
           syncedFolder = i;
         }
         if (line.find("exit_group(0)") != std::string::npos) ended = i;

@@ -34,9 +34,10 @@ inline std::string WithFix(std::string_view oldFile, std::size_t n, const Fix& f
 
 inline bool TellsOf(const FileCheck& check, std::size_t line, const Fix& fix, Finding finding) {
   for (const Diagnostic& d : check.diagnostics) {
-    if (d.line != line || d.column < fix.column || d.column > fix.column + fix.text.size()) continue;
-    if (d.finding == finding || d.finding == Finding::kCutMember || d.finding == Finding::kIncludeTarget ||
-        d.finding == Finding::kSpecialTarget ||
+    if (d.line != line || d.column < fix.column || d.column > fix.column + fix.text.size())
+      continue;
+    if (d.finding == finding || d.finding == Finding::kCutMember ||
+        d.finding == Finding::kIncludeTarget || d.finding == Finding::kSpecialTarget ||
         d.finding == Finding::kUnclosedQuote || d.finding == Finding::kSecondColon) {
       return true;
     }
@@ -81,7 +82,8 @@ inline std::string WithAllFixes(std::string_view oldFile, const FileCheck& check
     std::string line(oldFile.substr(start, textEnd - start));
     if (const auto it = fixes.find(n); it != fixes.end()) {
       std::vector<Fix> lineFixes = it->second;
-      std::sort(lineFixes.begin(), lineFixes.end(), [](const Fix& a, const Fix& b) { return a.column > b.column; });
+      std::sort(lineFixes.begin(), lineFixes.end(),
+                [](const Fix& a, const Fix& b) { return a.column > b.column; });
       std::size_t limit = line.size();
       for (const Fix& fix : lineFixes) {
         if (fix.column + fix.length > limit) continue;
@@ -116,7 +118,8 @@ inline std::size_t CheckAllFixesAtOnce(std::string_view oldFile, const LeadByteS
   // A column inside an applied fix stands for the fix's start, before and after.
   const auto inFix = [&](std::size_t line, std::size_t column) {
     for (const Fix& fix : applied[line]) {
-      if (column >= fix.column && column < fix.column + std::max<std::size_t>(fix.length, 1)) return fix.column;
+      if (column >= fix.column && column < fix.column + std::max<std::size_t>(fix.length, 1))
+        return fix.column;
     }
     return column;
   };
@@ -141,8 +144,9 @@ inline std::size_t CheckAllFixesAtOnce(std::string_view oldFile, const LeadByteS
   for (const Diagnostic& d : after.diagnostics) {
     // "definition without ':'" is indented-line after a definition that
     // converts and missing-colon after one that does not: one finding.
-    const bool sameError = (d.finding == Finding::kIndentedLine && ids.count(Finding::kMissingColon) > 0) ||
-                           (d.finding == Finding::kMissingColon && ids.count(Finding::kIndentedLine) > 0);
+    const bool sameError =
+        (d.finding == Finding::kIndentedLine && ids.count(Finding::kMissingColon) > 0) ||
+        (d.finding == Finding::kMissingColon && ids.count(Finding::kIndentedLine) > 0);
     FUZZ_CHECK(ids.count(d.finding) > 0 || sameError);
     // A finding that had a fix is gone, and what is left there is not fixable.
     FUZZ_CHECK(!(d.fix && fixed.count({d.line, unfixed(d.line, d.column), d.finding}) > 0));

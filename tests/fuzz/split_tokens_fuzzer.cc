@@ -17,8 +17,8 @@ std::vector<std::string> ExpectedTokens(std::string_view text, const LeadByteSet
   std::string piece;
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t length = fuzz::CharLength(text, i, leads);
-    const bool delimiter = length == 1 && !leads.Contains(text[i]) &&
-                           (text[i] == ':' || text[i] == ',');
+    const bool delimiter =
+        length == 1 && !leads.Contains(text[i]) && (text[i] == ':' || text[i] == ',');
     if (delimiter) {
       if (!piece.empty()) tokens.push_back(piece);
       piece.clear();

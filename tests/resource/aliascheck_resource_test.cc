@@ -3,11 +3,10 @@
 // each shape, and under 64 MiB; every report format stays within 2x of the
 // text form's, on a file of a million warnings as well. Slow: registered
 // only with -DALIASCONV_SLOW_TESTS=ON (see tests/CMakeLists.txt).
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -78,15 +77,19 @@ struct Shape {
 };
 
 const Shape kShapes[] = {
-    {"plain", [](std::size_t i) {
+    {"plain",
+     [](std::size_t i) {
        return "user" + std::to_string(i) + ": member" + std::to_string(i) + "@example.com, other\n";
      }},
     {"one-line", [](std::size_t) { return std::string("a, b c: d, e\\, \"f g\" "); }},
-    {"words", [](std::size_t i) {
-       return "user" + std::to_string(i) + ": a b c d e f g h i j k l m n o p q r s t u v w x y z\n";
+    {"words",
+     [](std::size_t i) {
+       return "user" + std::to_string(i) +
+              ": a b c d e f g h i j k l m n o p q r s t u v w x y z\n";
      }},
     {"blank-lines", [](std::size_t) { return std::string("   \t  \n\n# comment\n"); }},
-    {"padded-continuation", [](std::size_t i) {
+    {"padded-continuation",
+     [](std::size_t i) {
        if (i == 0) return std::string("a: b,\n");
        std::string line = std::to_string(i);
        line.insert(0, 1, 'c');
@@ -108,7 +111,8 @@ TEST(AliascheckResources, SameMemoryForTenAndHundredMegabytes) {
       std::printf("%s %zu MB: max resident %ld KiB\n", shape.name, megabytes, run.maxResidentKiB);
       rss[size++] = run.maxResidentKiB;
     }
-    EXPECT_LE(rss[1] * 2, rss[0] * 3) << shape.name << ": " << rss[0] << " KiB, then " << rss[1] << " KiB";
+    EXPECT_LE(rss[1] * 2, rss[0] * 3)
+        << shape.name << ": " << rss[0] << " KiB, then " << rss[1] << " KiB";
   }
 }
 
@@ -119,7 +123,8 @@ const char* const kFormats[] = {"json", "sarif", "diff"};
 TEST(AliascheckResources, EveryFormatWithinTwiceTheTextFormOnAMillionWarnings) {
   // Every line gives blanks-dropped with a fix: a million findings, and a
   // diff whose one hunk runs through the whole file.
-  const fs::path path = Generate("formats-million.old", 0, [](std::size_t) { return std::string(); });
+  const fs::path path =
+      Generate("formats-million.old", 0, [](std::size_t) { return std::string(); });
   {
     std::ofstream out(path, std::ios::binary);
     for (std::size_t n = 1; n <= 1000000; ++n) out << 'a' << n << ": x y\n";

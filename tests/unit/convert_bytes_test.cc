@@ -4,7 +4,6 @@
 
 #include <string>
 
-
 namespace {
 
 // The same bytes under two code pages: in 932 the 0x5C after 0x95 is the

@@ -6,7 +6,9 @@
 
 namespace {
 
-Diagnostic On(std::size_t line, Finding finding) { return {line, Diagnostic::Kind::kWarning, "w", finding}; }
+Diagnostic On(std::size_t line, Finding finding) {
+  return {line, Diagnostic::Kind::kWarning, "w", finding};
+}
 
 // Each file: the comment lines 1 and 4 around definitions on lines 2-3 and 5.
 TEST(Directives, TurnOffTheirKindsForTheNextDefinitionOnly) {
@@ -41,7 +43,8 @@ TEST(Directives, DisableFileCoversEveryLine) {
 
 TEST(Directives, OtherCommentsTurnNothingOff) {
   Directives directives;
-  directives.Feed("# aliascheck disable=ctrl-z\n# disable=ctrl-z\nx # aliascheck: disable=ctrl-z\na: b\n", 1);
+  directives.Feed(
+      "# aliascheck disable=ctrl-z\n# disable=ctrl-z\nx # aliascheck: disable=ctrl-z\na: b\n", 1);
   directives.Definition(3, 4);
   EXPECT_FALSE(directives.Disabled(On(4, Finding::kCtrlZ)));
 }

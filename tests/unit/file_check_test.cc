@@ -49,84 +49,150 @@ struct CheckCase {
 
 const CheckCase kCases[] = {
     // Errors: what makes the conversion fail.
-    {"no colon", 0, "a: b\nsales  anna, ben   # forgot the colon\nc: d\n",
+    {"no colon",
+     0,
+     "a: b\nsales  anna, ben   # forgot the colon\nc: d\n",
      {{2, kError, {"without ':'", "sales  anna, ben   # forgot the colon", "'salesanna,ben'"}}}},
-    {"no colon over two lines", 0, "staff ann,\n  bob\n",
+    {"no colon over two lines",
+     0,
+     "staff ann,\n  bob\n",
      {{1, kError, {"without ':'", "runs to line 2"}}}},
     {"no member", 0, "a: b\nstaff:\n", {{2, kError, {"'staff'", "no member"}}}},
     {"no name or member", 0, ":,:\n", {{1, kError, {"without a name or member"}}}},
-    {"every error, not only the first", 0, "x\nz: ok\nw\ny:\n",
+    {"every error, not only the first",
+     0,
+     "x\nz: ok\nw\ny:\n",
      {{1, kError, {"without ':'"}}, {3, kError, {"without ':'"}}, {4, kError, {"no member"}}}},
-    {"zero byte", 0, "a: b\nc: d\0e\nf: g\n"s,
+    {"zero byte",
+     0,
+     "a: b\nc: d\0e\nf: g\n"s,
      {{2, kError, {"zero byte"}}, {2, kNote, {"binary file", "not read"}}}},
-    {"a zero byte ends the check", 0, "x\nc: d\0e\nf\n"s,
+    {"a zero byte ends the check",
+     0,
+     "x\nc: d\0e\nf\n"s,
      {{1, kError, {"without ':'"}}, {2, kError, {"zero byte"}}, {2, kNote, {"binary file"}}}},
     {"zero byte in a comment", 0, "a: b # \0\n"s, {}},
-    {"zero byte as a second byte", 932, "a: \x95\0\n"s,
+    {"zero byte as a second byte",
+     932,
+     "a: \x95\0\n"s,
      {{1, kError, {"zero byte"}}, {1, kNote, {"binary file"}}}},
     {"escaped line feed leaves an empty line", 0, "\\\na: b\n", {{1, kError, {"without ':'"}}}},
     // Warnings: what converts without a word but not as written.
-    {"definition goes on into a line of its own", 0, "helpdesk:\n# rota\n\nc: d\n",
+    {"definition goes on into a line of its own",
+     0,
+     "helpdesk:\n# rota\n\nc: d\n",
      {{4, kWarning, {"'helpdesk'", "line 1", "':'"}}}},
     {"after a comma", 0, "staff: ann,\nops: bob\n", {{2, kWarning, {"'staff'", "line 1", "','"}}}},
-    {"blanks inside a token", 0, "a: \"Eve E\" <eve@example.com>, ann bob\n",
+    {"blanks inside a token",
+     0,
+     "a: \"Eve E\" <eve@example.com>, ann bob\n",
      {{1, kWarning, {"'\"Eve E\" ...ple.com>'", "'\"EveE\"<eve@example.com>'", "\\ "}},
       {1, kWarning, {"'ann bob'", "'annbob'", "'ann\\ bob'"}}}},
     {"escaped backslash before a blank", 0, "a: b\\\\ c\n", {{1, kWarning, {"'b\\\\\\ c'"}}}},
     {"tab inside a name", 0, "front\tdesk: x\n", {{1, kWarning, {"'frontdesk'"}}}},
     {"escaped comma", 0, "odd\\,name: x\n", {{1, kWarning, {"'\\,'", "'odd'"}}}},
     {"escaped colon", 0, "a\\:b: x\n", {{1, kWarning, {"'\\:'", "'a'"}}}},
-    {"number sign after a token", 0, "r: room#2\n", {{1, kWarning, {"'room#2'", "'room'", "room\\#2"}}}},
+    {"number sign after a token",
+     0,
+     "r: room#2\n",
+     {{1, kWarning, {"'room#2'", "'room'", "room\\#2"}}}},
     {"duplicate name", 0, "a: b\nc: d\na: e\n", {{3, kWarning, {"'a'", "line 1"}}}},
-    {"0x1A with bytes after it", 0, "a: b\n\x1A" "c: d\n", {{2, kWarning, {"0x1A", "5 bytes"}}}},
+    {"0x1A with bytes after it",
+     0,
+     "a: b\n\x1A"
+     "c: d\n",
+     {{2, kWarning, {"0x1A", "5 bytes"}}}},
     {"carriage return inside a token", 0, "a: b\rc\n", {{1, kWarning, {"carriage return"}}}},
     {"lone lead byte ending a member", 932, "a: b\x95\n", {{1, kWarning, {"0x95", "written"}}}},
     {"lone lead byte dropped", 932, "a: b,\x95\n", {{1, kWarning, {"0x95", "dropped"}}}},
-    {"a code page would read it otherwise", 0, "a: \x95\\b\n",
+    {"a code page would read it otherwise",
+     0,
+     "a: \x95\\b\n",
      {{1, kWarning, {"0x95 0x5C", "932", "1361", "-c 932"}}}},
-    {"a code page pair before a comment", 0, "a: b\n\x81# x\n",
+    {"a code page pair before a comment",
+     0,
+     "a: b\n\x81# x\n",
      {{2, kError, {"without ':'"}}, {2, kWarning, {"0x81 0x23"}}}},
-    {"a member cut inside double quotes", 0, "rt: \"|mailgate --url https://x\", b\n",
+    {"a member cut inside double quotes",
+     0,
+     "rt: \"|mailgate --url https://x\", b\n",
      {{1, kWarning, {"is cut", "'\"|mailgate--urlhttps' and '//x\"'", "wrapper script"}}}},
-    {"a comma inside double quotes", 0, "n: \"Lee, Ann\" <ann@x>\n", {{1, kWarning, {"is cut", "','"}}}},
-    {"an include", 0, "a: :include:/etc/x\n", {{1, kWarning, {"no include", "'/etc/x'", "'include'"}}}},
-    {"an include on a line read into the definition above", 0, "staff: ann,\nlist: :include:/x\n",
+    {"a comma inside double quotes",
+     0,
+     "n: \"Lee, Ann\" <ann@x>\n",
+     {{1, kWarning, {"is cut", "','"}}}},
+    {"an include",
+     0,
+     "a: :include:/etc/x\n",
+     {{1, kWarning, {"no include", "'/etc/x'", "'include'"}}}},
+    {"an include on a line read into the definition above",
+     0,
+     "staff: ann,\nlist: :include:/x\n",
      {{2, kWarning, {"goes on with 'staff'"}}, {2, kWarning, {"no include", "'/x'"}}}},
     {"a virtual map", 0, "@example.com user\n", {{1, kError, {"without ':'", "virtual map"}}}},
-    {"a definition repeated as it was", 0, "a: b\nc: d\na:  b\n",
+    {"a definition repeated as it was",
+     0,
+     "a: b\nc: d\na:  b\n",
      {{3, kWarning, {"'a'", "identical to line 1: delete this line"}}}},
-    {"a comment that takes the rest of the line", 0, "b: ann bob, room#2, x y#z\n",
+    {"a comment that takes the rest of the line",
+     0,
+     "b: ann bob, room#2, x y#z\n",
      {{1, kWarning, {"'ann bob'"}}, {1, kWarning, {"'room#2'", "'#2, x y#z'"}}}},
-    {"a misspelt directive", 0, "# aliascheck: disabel=blanks-dropped\na: b c\n",
+    {"a misspelt directive",
+     0,
+     "# aliascheck: disabel=blanks-dropped\na: b c\n",
      {{1, kWarning, {"unknown keyword 'disabel'"}}, {2, kWarning, {"'b c'"}}}},
     {"a special target", 0, "a: :fail: gone\n", {{1, kWarning, {"':fail:'", "'fail' and 'gone'"}}}},
-    {"a member naming its alias", 0, "m: m@h, \\m\n", {{1, kWarning, {"'\\m'", "own name", "local mailbox"}}}},
-    {"the vacation idiom", 0, "jb: \"|/usr/bin/vacation\\ jb\", jb\n", {{1, kWarning, {"'jb'", "own name", "keeps a copy"}}}},
+    {"a member naming its alias",
+     0,
+     "m: m@h, \\m\n",
+     {{1, kWarning, {"'\\m'", "own name", "local mailbox"}}}},
+    {"the vacation idiom",
+     0,
+     "jb: \"|/usr/bin/vacation\\ jb\", jb\n",
+     {{1, kWarning, {"'jb'", "own name", "keeps a copy"}}}},
     {"a second colon", 0, "t:y:t\n", {{1, kWarning, {"second ':'", "'y:t'", "'y' and 't'"}}}},
-    {"a colon in an unquoted pipe", 0, "p: |/bin/x --url=http://h\n",
+    {"a colon in an unquoted pipe",
+     0,
+     "p: |/bin/x --url=http://h\n",
      {{1, kWarning, {"is cut", "'|/bin/x--url=http' and '//h'", "wrapper script"}}}},
-    {"a quote a comment leaves open", 0, "p: \"|cmd #1\"\n",
+    {"a quote a comment leaves open",
+     0,
+     "p: \"|cmd #1\"\n",
      {{1, kWarning, {"stays open", "'\"|cmd'", "'\"|cmd\\ \\#1\"'"}}}},
-    {"names that differ in case", 0, "Ops: b\nc: d\nops: e\n", {{3, kWarning, {"'ops'", "differs from 'Ops' only in case"}}}},
-    {"an indented line after a line without a comma", 0, "s: a\n  b\n",
+    {"names that differ in case",
+     0,
+     "Ops: b\nc: d\nops: e\n",
+     {{3, kWarning, {"'ops'", "differs from 'Ops' only in case"}}}},
+    {"an indented line after a line without a comma",
+     0,
+     "s: a\n  b\n",
      {{2, kError, {"end line 1 with ','", "'  ,b'"}}}},
-    {"an escaped pair read with no code page: one finding", 0, "a: \x95\\,b\n",
+    {"an escaped pair read with no code page: one finding",
+     0,
+     "a: \x95\\,b\n",
      {{1, kWarning, {"0x95 0x5C"}}}},
     {"a letter of ISO-8859-1 before ':'", 0, "caf\xE9: ann\nren\xE9, b: c\n", {}},
-    {"that letter where the file holds characters of a code page", 0,
-     "\x95\xA0x: y\ncaf\xE9: ann\n", {{2, kWarning, {"0xE9 0x3A", "932"}}}},
+    {"that letter where the file holds characters of a code page",
+     0,
+     "\x95\xA0x: y\ncaf\xE9: ann\n",
+     {{2, kWarning, {"0xE9 0x3A", "932"}}}},
     // Ordinary valid input: no word at all.
     {"continuation lines", 0, "staff: ann, bob,\n  carol\nops\n  : dave\n  , erin\n", {}},
-    {"CR LF, tabs, pipes, addresses", 0,
-     "a:\tb,\t'|/usr/bin/x', Ann\\ Lee\\ <ann@example.org>\r\nc: d@e.f\r\n", {}},
+    {"CR LF, tabs, pipes, addresses",
+     0,
+     "a:\tb,\t'|/usr/bin/x', Ann\\ Lee\\ <ann@example.org>\r\nc: d@e.f\r\n",
+     {}},
     {"escaped blanks", 0, "front\\ desk: ed\\ (temp)\n", {}},
     {"UTF-8 in comments and names", 0, "caf\xC3\xA9: ann # \xE2\x82\xAC\n", {}},
     {"a long name", 0, std::string(40, 'n') + ": m\n", {}},
     {"0x1A as the last byte", 0, "a: b\n\x1A", {}},
     {"two-byte characters under their code page", 932, "\x95\x5C: \x81\x2C, b # \x95\n", {}},
     {"comments and blank lines only", 0, "# x\n\n   \n", {}},
-    {"quoted pipes and names without delimiters", 0,
-     "a: \"|/usr/bin/vacation\\ ann\", \"Ann\\ Lee\"@example.org, ann\n", {}},
+    {"quoted pipes and names without delimiters",
+     0,
+     "a: \"|/usr/bin/vacation\\ ann\", \"Ann\\ Lee\"@example.org, ann\n",
+     {}},
 };
 
 TEST(FileCheck, Table) {
@@ -134,7 +200,8 @@ TEST(FileCheck, Table) {
     const FileCheck check = CheckOldBytes(c.oldFile, CodePageLeadBytes(c.codePage));
     std::string got;
     for (const Diagnostic& d : check.diagnostics) {
-      got += std::to_string(d.line) + (d.kind == kError ? " error: " : " warning: ") + MessageText(d) + '\n';
+      got += std::to_string(d.line) + (d.kind == kError ? " error: " : " warning: ") +
+             MessageText(d) + '\n';
     }
     ASSERT_EQ(check.diagnostics.size(), c.diagnostics.size()) << c.what << ":\n" << got;
     for (std::size_t i = 0; i < c.diagnostics.size(); ++i) {
@@ -156,7 +223,8 @@ TEST(FileCheck, Table) {
         }
       }
       for (const std::string& word : e.words) {
-        EXPECT_NE(Words(d).find(word), std::string::npos) << c.what << ": no " << word << " in " << Words(d);
+        EXPECT_NE(Words(d).find(word), std::string::npos)
+            << c.what << ": no " << word << " in " << Words(d);
       }
     }
   }
@@ -177,20 +245,24 @@ struct PositionCase {
 TEST(FileCheck, FindingsNameTheirBytes) {
   const PositionCase cases[] = {
       {"Ctrl-Z after a member", 0, "z: a\x1A junk", Finding::kCtrlZ, 1, 4, 1},
-      {"Ctrl-Z at the start of a line", 0, "a: b\n\x1A" "c: d\n", Finding::kCtrlZ, 2, 0, 1},
+      {"Ctrl-Z at the start of a line", 0,
+       "a: b\n\x1A"
+       "c: d\n",
+       Finding::kCtrlZ, 2, 0, 1},
       {"carriage return", 0, "a: b\rc\n", Finding::kCarriageReturn, 1, 4, 1},
       {"carriage return after a tab", 0, "a: \t b\rc\n", Finding::kCarriageReturn, 1, 6, 1},
       {"carriage return after UTF-8", 0, "caf\xC3\xA9: a\rb\n", Finding::kCarriageReturn, 1, 8, 1},
-      {"carriage return after a two-byte character", 932, "\x95\x5C:\tx\ry\n", Finding::kCarriageReturn, 1,
-       5, 1},
+      {"carriage return after a two-byte character", 932, "\x95\x5C:\tx\ry\n",
+       Finding::kCarriageReturn, 1, 5, 1},
       {"zero byte", 0, "a: b\nc: d\0e\n"s, Finding::kZeroByte, 2, 4, 1},
       {"lone lead byte kept", 932, "a: b\x95\n", Finding::kLoneLeadByte, 1, 4, 1},
       {"lone lead byte dropped", 932, "a: b,\x95\n", Finding::kLoneLeadByte, 1, 5, 1},
-      {"lone lead byte on a line of its own", 932, "staff: ann\nops: \x81", Finding::kLoneLeadByte, 2, 5, 1},
-      {"misspelt keyword", 0, "# aliascheck: disabel=blanks-dropped\na: b\n", Finding::kBadDirective, 1, 14,
-       7},
-      {"unknown ID", 0, "# aliascheck: disable=blanks-dropped,nope\na: b\n", Finding::kBadDirective, 1, 37,
-       4},
+      {"lone lead byte on a line of its own", 932, "staff: ann\nops: \x81", Finding::kLoneLeadByte,
+       2, 5, 1},
+      {"misspelt keyword", 0, "# aliascheck: disabel=blanks-dropped\na: b\n",
+       Finding::kBadDirective, 1, 14, 7},
+      {"unknown ID", 0, "# aliascheck: disable=blanks-dropped,nope\na: b\n", Finding::kBadDirective,
+       1, 37, 4},
   };
   for (const PositionCase& c : cases) {
     const FileCheck check = CheckOldBytes(c.oldFile, CodePageLeadBytes(c.codePage));
@@ -264,13 +336,14 @@ TEST(FileCheck, FixesOfAFileWorkTogether) {
   const FixesTogetherCase cases[] = {
       {"two fixes of one token are one", "b: x y#z\n", "b: x\\ y\\#z\n", ""},
       {"fixes of two tokens on a line", "b: ann bob, carl dee\n", "b: ann\\ bob, carl\\ dee\n", ""},
-      {"escaping '#' would uncover a trailing ',' that joins the next definition", "a: b#c,\nd: e\n",
-       "a: b#c,\nd: e\n", "go on into the next definition"},
+      {"escaping '#' would uncover a trailing ',' that joins the next definition",
+       "a: b#c,\nd: e\n", "a: b#c,\nd: e\n", "go on into the next definition"},
       {"escaping '#' would uncover more blanks to mend", "b: ann bob, room#2, x y#z\n",
        "b: ann\\ bob, room#2, x y#z\n", "uncover more to mend"},
-      {"an indented line whose members would give warnings of their own", "s: a\n  b c\n", "s: a\n  b c\n", ""},
-      {"a fix that takes the text past 31,999 bytes", Filled("x: y z\n", 31999), Filled("x: y z\n", 31999),
-       "only 31999 fit"},
+      {"an indented line whose members would give warnings of their own", "s: a\n  b c\n",
+       "s: a\n  b c\n", ""},
+      {"a fix that takes the text past 31,999 bytes", Filled("x: y z\n", 31999),
+       Filled("x: y z\n", 31999), "only 31999 fit"},
       {"a fix that keeps the text at 31,999 bytes", Filled("x: y z\n", 31998),
        "x: y\\ z\n" + Filled("x: y z\n", 31998).substr(7), ""},
   };
@@ -279,13 +352,15 @@ TEST(FileCheck, FixesOfAFileWorkTogether) {
     EXPECT_EQ(fuzz::WithAllFixes(c.oldFile, check), c.fixedFile) << c.what;
     bool said = c.advice.empty();
     for (const Diagnostic& d : check.diagnostics) {
-      for (const std::string& advice : d.advice) said = said || advice.find(c.advice) != std::string::npos;
+      for (const std::string& advice : d.advice)
+        said = said || advice.find(c.advice) != std::string::npos;
     }
     EXPECT_TRUE(said) << c.what;
     fuzz::CheckAllFixesAtOnce(c.oldFile, {});
     // One round settles it: nothing fixable is left.
     const FileCheck after = CheckOldBytes(c.fixedFile, {});
-    for (const Diagnostic& d : after.diagnostics) EXPECT_FALSE(d.fix) << c.what << ": " << MessageText(d);
+    for (const Diagnostic& d : after.diagnostics)
+      EXPECT_FALSE(d.fix) << c.what << ": " << MessageText(d);
   }
 }
 
@@ -307,12 +382,15 @@ TEST(FileCheck, CountsWhatTheConverterWrites) {
 // and every other error of the file as well.
 TEST(FileCheck, CapacityOnceWithTheWholeSize) {
   std::string oldFile;
-  for (int i = 0; i < 2000; ++i) oldFile += "user" + std::to_string(i) + ": member-" + std::to_string(i) + "\n";
+  for (int i = 0; i < 2000; ++i)
+    oldFile += "user" + std::to_string(i) + ": member-" + std::to_string(i) + "\n";
   oldFile += "broken\n";
   const FileCheck check = CheckOldBytes(oldFile, {});
   ASSERT_EQ(check.errors, 2u);
   const Diagnostic& capacity = check.diagnostics[0];
-  EXPECT_NE(MessageText(capacity).find(std::to_string(check.textBytes) + " bytes"), std::string::npos) << MessageText(capacity);
+  EXPECT_NE(MessageText(capacity).find(std::to_string(check.textBytes) + " bytes"),
+            std::string::npos)
+      << MessageText(capacity);
   std::size_t bytes = 0;
   std::size_t line = 0;
   while (bytes < 31999) {
@@ -326,8 +404,8 @@ TEST(FileCheck, CapacityOnceWithTheWholeSize) {
 // A file far past the converter's capacity is read in pieces: every finding
 // still stands on its line, once, and the counts are those of the whole.
 TEST(FileCheck, FindingsFarPastTheCapacity) {
-  for (const auto& [lineEnd, codePage] : {std::pair<std::string, unsigned>{"\n", 0},
-                                          std::pair<std::string, unsigned>{"\r\n", 932}}) {
+  for (const auto& [lineEnd, codePage] :
+       {std::pair<std::string, unsigned>{"\n", 0}, std::pair<std::string, unsigned>{"\r\n", 932}}) {
     std::string oldFile;
     std::vector<std::pair<std::size_t, std::string>> expected;
     std::size_t text = 0;
@@ -378,7 +456,8 @@ TEST(FileCheck, FindingsFarPastTheCapacity) {
 TEST(FileCheck, EndlessDefinitionEndsTheCheck) {
   for (const std::string& padding : {std::string(), std::string(2000, ' ')}) {
     std::string oldFile = "a: b,\n";
-    for (int i = 0; i < 40000; ++i) oldFile.append("c").append(std::to_string(i)).append(",").append(padding).append("\n");
+    for (int i = 0; i < 40000; ++i)
+      oldFile.append("c").append(std::to_string(i)).append(",").append(padding).append("\n");
     oldFile += "d\n";
     const FileCheck check = CheckOldBytes(oldFile, {});
     ASSERT_EQ(check.errors, 1u) << padding.size();
@@ -386,7 +465,8 @@ TEST(FileCheck, EndlessDefinitionEndsTheCheck) {
     EXPECT_NE(MessageText(check.diagnostics[0]).find("runs out of room"), std::string::npos);
     EXPECT_EQ(check.diagnostics[1].kind, kNote);
     EXPECT_EQ(check.diagnostics[1].line, 1u);
-    EXPECT_NE(MessageText(check.diagnostics[1]).find("the rest of the file is not read"), std::string::npos);
+    EXPECT_NE(MessageText(check.diagnostics[1]).find("the rest of the file is not read"),
+              std::string::npos);
   }
 }
 
@@ -420,7 +500,8 @@ TEST(FileCheck, CapacityLineAmongDroppedLines) {
       const FileCheck check = CheckOldBytes(full + c.after, {}, settings);
       ASSERT_FALSE(check.diagnostics.empty()) << ScanPathName(path);
       const Diagnostic& capacity = check.diagnostics[0];
-      EXPECT_NE(MessageText(capacity).find("runs out of room"), std::string::npos) << MessageText(capacity);
+      EXPECT_NE(MessageText(capacity).find("runs out of room"), std::string::npos)
+          << MessageText(capacity);
       EXPECT_EQ(capacity.line, c.line)
           << ScanPathName(path) << " after " << testing::PrintToString(c.after.substr(0, 40));
     }
@@ -436,7 +517,8 @@ std::string LinesMoved(const std::string& text, std::size_t shift) {
     std::size_t digits = found + 5;
     while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
     moved += text.substr(at, found + 5 - at);
-    if (digits > found + 5) moved += std::to_string(std::stoul(text.substr(found + 5, digits - found - 5)) + shift);
+    if (digits > found + 5)
+      moved += std::to_string(std::stoul(text.substr(found + 5, digits - found - 5)) + shift);
     at = digits;
   }
   return moved + text.substr(at);
@@ -447,7 +529,8 @@ std::string Listed(const FileCheck& check, std::size_t shift = 0) {
   std::string listed;
   for (const Diagnostic& d : check.diagnostics) {
     listed += std::to_string(d.line == 0 ? 0 : d.line + shift) +
-              (d.kind == kError ? " error: " : " warning: ") + LinesMoved(MessageText(d), shift) + '\n';
+              (d.kind == kError ? " error: " : " warning: ") + LinesMoved(MessageText(d), shift) +
+              '\n';
   }
   return listed + std::to_string(check.aliasCount) + " aliases, " +
          std::to_string(check.memberCount) + " members, " + std::to_string(check.textBytes) +
@@ -486,7 +569,7 @@ TEST(FileCheck, ReadBlocksChangeNothing) {
         EXPECT_EQ(Listed(CheckOldBytes(oldFile, leads, settings)),
                   Listed(CheckOldBytes(c.oldFile, leads, settings), lines))
             << c.what << " (" << ScanPathName(path) << ") after " << kReadBlockSize - shift
-             << " bytes of comments";
+            << " bytes of comments";
       }
     }
   }
@@ -504,7 +587,8 @@ TEST(FileCheck, FileAsInMemory) {
       out << oldFile;
     }
     const LeadByteSet leads = CodePageLeadBytes(c.codePage);
-    EXPECT_EQ(Listed(CheckOldFile(path.string().c_str(), leads, {})), Listed(CheckOldBytes(oldFile, leads)))
+    EXPECT_EQ(Listed(CheckOldFile(path.string().c_str(), leads, {})),
+              Listed(CheckOldBytes(oldFile, leads)))
         << c.what;
   }
   std::filesystem::remove(path);
@@ -531,7 +615,8 @@ TEST(RunAliasCheck, ReportThatCannotBeWritten) {
   char message[256] = {};
   const std::size_t got = std::fread(message, 1, sizeof message - 1, err);
   std::fclose(err);
-  EXPECT_NE(std::string(message, got).find("aliascheck: can't write the report: "), std::string::npos);
+  EXPECT_NE(std::string(message, got).find("aliascheck: can't write the report: "),
+            std::string::npos);
   std::filesystem::remove(path);
 }
 

@@ -30,10 +30,7 @@ TEST(LeadBytes, BuiltInCodePages) {
     unsigned codePage;
     const char* ranges;
   } cases[] = {
-      {932, "81-9F E0-FC "},
-      {936, "81-FE "},
-      {949, "81-FE "},
-      {950, "81-FE "},
+      {932, "81-9F E0-FC "},        {936, "81-FE "}, {949, "81-FE "}, {950, "81-FE "},
       {1361, "81-D3 D8-DE E0-F9 "},
   };
   for (const auto& c : cases) {
@@ -64,12 +61,12 @@ TEST(LeadBytes, CharsetNames) {
     const char* charset;
     unsigned codePage;
   } cases[] = {
-      {"SHIFT_JIS", 932}, {"sjis", 932},      {"Shift-JIS", 932},    {"CP932", 932},
-      {"windows-31j", 932}, {"GBK", 936},     {"cp936", 936},        {"GB2312", 936},
-      {"EUC-CN", 936},    {"gb18030", 936},   {"EUC-KR", 949},       {"CP949", 949},
-      {"UHC", 949},       {"BIG5", 950},      {"Big5-HKSCS", 950},   {"CP950", 950},
-      {"JOHAB", 1361},    {"cp1361", 1361},   {"UTF-8", 0},          {"ANSI_X3.4-1968", 0},
-      {"ISO-8859-1", 0},  {"", 0},            {"EUC-JP", 0},         {"SHIFT_JISX", 0},
+      {"SHIFT_JIS", 932},   {"sjis", 932},    {"Shift-JIS", 932},  {"CP932", 932},
+      {"windows-31j", 932}, {"GBK", 936},     {"cp936", 936},      {"GB2312", 936},
+      {"EUC-CN", 936},      {"gb18030", 936}, {"EUC-KR", 949},     {"CP949", 949},
+      {"UHC", 949},         {"BIG5", 950},    {"Big5-HKSCS", 950}, {"CP950", 950},
+      {"JOHAB", 1361},      {"cp1361", 1361}, {"UTF-8", 0},        {"ANSI_X3.4-1968", 0},
+      {"ISO-8859-1", 0},    {"", 0},          {"EUC-JP", 0},       {"SHIFT_JISX", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(CodePageForCharset(c.charset), c.codePage) << c.charset;
 }
@@ -82,13 +79,26 @@ TEST(LeadBytes, LocaleNames) {
     const char* locale;
     unsigned codePage;
   } cases[] = {
-      {"ja_JP.SJIS", 932},      {"ja_JP.Shift_JIS", 932}, {"ja_JP.SHIFT_JIS", 932},
-      {"ja_JP.sjis", 932},      {"zh_CN.GBK", 936},       {"zh_CN.gb18030", 936},
-      {"ko_KR.EUC-KR", 949},    {"ko_KR.euckr", 949},     {"ko_KR.CP949", 949},
-      {"zh_TW.Big5", 950},      {"zh_HK.big5hkscs", 950}, {"ko_KR.JOHAB", 1361},
-      {"ko_KR.EUC-KR@euro", 949}, {"ja_JP.UTF-8", 0},     {"ja_JP", 0},
-      {"C", 0},                 {"", 0},                  {"POSIX", 0},
-      {"ja_JP.@SJIS", 0},       {".SJIS", 932},
+      {"ja_JP.SJIS", 932},
+      {"ja_JP.Shift_JIS", 932},
+      {"ja_JP.SHIFT_JIS", 932},
+      {"ja_JP.sjis", 932},
+      {"zh_CN.GBK", 936},
+      {"zh_CN.gb18030", 936},
+      {"ko_KR.EUC-KR", 949},
+      {"ko_KR.euckr", 949},
+      {"ko_KR.CP949", 949},
+      {"zh_TW.Big5", 950},
+      {"zh_HK.big5hkscs", 950},
+      {"ko_KR.JOHAB", 1361},
+      {"ko_KR.EUC-KR@euro", 949},
+      {"ja_JP.UTF-8", 0},
+      {"ja_JP", 0},
+      {"C", 0},
+      {"", 0},
+      {"POSIX", 0},
+      {"ja_JP.@SJIS", 0},
+      {".SJIS", 932},
   };
   for (const auto& c : cases) EXPECT_EQ(CodePageForLocaleName(c.locale), c.codePage) << c.locale;
 }

@@ -44,7 +44,6 @@ std::string NormaliseOn(ScanPath path, const std::vector<std::string_view>& bloc
   return std::string(area.bytes.data(), normaliser.StoredCount());
 }
 
-
 struct NormaliseCase {
   unsigned codePage;
   std::string oldFile;
@@ -95,7 +94,10 @@ const NormaliseCase kCases[] = {
     {0, "\r\n\r\na:b", "a:b\n"},
     {0, "a: b # note\r\n, c\r\n", "a:b,c\n"},
     {0, "a:b\nc:d\x1A\ne:f\n", "a:b\nc:d\n"},
-    {0, "\x1A" "a:b\n", ""},
+    {0,
+     "\x1A"
+     "a:b\n",
+     ""},
     {0, "a:b # comment \x1A\nc:d\n", "a:b\n"},
     {0, "a:b\0c\n"s, "a:b\0c\n"s},
     {0, "\0:\n"s, "\0:\n"s},
@@ -177,12 +179,12 @@ TEST_P(Normaliser, Capacity) {
       {0, full + "\n,", false},     // so does a comma that would only overwrite
       {0, full + "\n:", false},
       {0, full + "\n \t# comment body\n \t", true},
-      {0, full + "x", false},       // no room for the final line feed
-      {0, full + "x#c\n", false},   // a comment's line feed
-      {0, full + "\n\\a", false},   // an escaped byte
+      {0, full + "x", false},      // no room for the final line feed
+      {0, full + "x#c\n", false},  // a comment's line feed
+      {0, full + "\n\\a", false},  // an escaped byte
       {0, full.substr(1) + "\\a\n", true},
-      {932, full + "\n\x95", false},      // a lead byte
-      {932, full + "\x95\x5C", false},    // its second byte
+      {932, full + "\n\x95", false},    // a lead byte
+      {932, full + "\x95\x5C", false},  // its second byte
       {932, full.substr(2) + "\x95\x5C\n", true},
       {0, std::string(100000, ' ') + "a:b\n" + std::string(100000, '#'), true},
       // With CR LF ends, skipped in runs.
@@ -195,9 +197,9 @@ TEST_P(Normaliser, Capacity) {
   for (const auto& c : cases) {
     Area area;
     const std::string text = Normalise({c.oldFile}, area, c.codePage);
-    EXPECT_EQ(text != "<overflow>", c.fits) << c.oldFile.size() << " bytes ending "
-                                            << testing::PrintToString(c.oldFile.substr(
-                                                   c.oldFile.size() - 4));
+    EXPECT_EQ(text != "<overflow>", c.fits)
+        << c.oldFile.size() << " bytes ending "
+        << testing::PrintToString(c.oldFile.substr(c.oldFile.size() - 4));
     EXPECT_TRUE(area.GuardIntact());
     if (c.fits) {
       EXPECT_EQ(area.bytes[text.size()], '\0');
@@ -238,8 +240,25 @@ TEST_P(Normaliser, ReadBlockEdges) {
 // of the rules.
 std::string RandomOldFile(std::mt19937& random) {
   static const std::string_view kPieces[] = {
-      "#", "# comment", "\n", "\r\n", "\r", " ", "\t", "  \t ", "a", "bob", ":", ",", "\\",
-      "\x95", "\x5C", "\x1A", std::string_view("\0", 1), "# ends in a backslash \\", "#\x95\x5C",
+      "#",
+      "# comment",
+      "\n",
+      "\r\n",
+      "\r",
+      " ",
+      "\t",
+      "  \t ",
+      "a",
+      "bob",
+      ":",
+      ",",
+      "\\",
+      "\x95",
+      "\x5C",
+      "\x1A",
+      std::string_view("\0", 1),
+      "# ends in a backslash \\",
+      "#\x95\x5C",
   };
   std::string oldFile;
   const std::size_t pieces = random() % 40;

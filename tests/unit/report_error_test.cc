@@ -19,8 +19,7 @@ std::string Format(const char* format, ...) {
 TEST(ReportError, Formats) {
   EXPECT_EQ(Format("not enough memory"), "not enough memory");
   EXPECT_EQ(Format("can't open %s", "a%d%s%%b"), "can't open a%d%s%%b");
-  EXPECT_EQ(Format("<:> missing:\n\n%s\n(%s)\n", "line", "path"),
-            "<:> missing:\n\nline\n(path)\n");
+  EXPECT_EQ(Format("<:> missing:\n\n%s\n(%s)\n", "line", "path"), "<:> missing:\n\nline\n(path)\n");
   EXPECT_EQ(Format("no conversion", "ignored"), "no conversion");
 }
 

@@ -23,9 +23,9 @@ using json = nlohmann::ordered_json;
 struct ColumnRow {
   const char* name;
   std::string line;
-  std::size_t byte;     // from 0
-  unsigned codePage;    // the file's, for UTF-16 columns
-  std::size_t display;  // in a UTF-8 locale
+  std::size_t byte;          // from 0
+  unsigned codePage;         // the file's, for UTF-16 columns
+  std::size_t display;       // in a UTF-8 locale
   std::size_t bytesDisplay;  // in any other
   std::size_t utf16;
 };
@@ -62,15 +62,26 @@ TEST(Columns, EachReaderCountsItsOwnWay) {
 
 Diagnostic Blanks(std::size_t line, std::string source, std::size_t column, std::size_t length,
                   std::string fix) {
-  Diagnostic d{line, Diagnostic::Kind::kWarning, "blanks dropped", Finding::kDroppedBlanks,
-               column, Fix{column, length, std::move(fix)}, length};
+  Diagnostic d{line,
+               Diagnostic::Kind::kWarning,
+               "blanks dropped",
+               Finding::kDroppedBlanks,
+               column,
+               Fix{column, length, std::move(fix)},
+               length};
   d.source = std::move(source);
   return d;
 }
 
 TEST(JsonSink, WrittenFindingByFindingAsDumpWritesTheWholeDocument) {
-  Diagnostic again{2, Diagnostic::Kind::kWarning, "the alias 'a' is defined again",
-                   Finding::kDuplicateName, 0, {}, 1, {{1, 0, "first defined here"}}};
+  Diagnostic again{2,
+                   Diagnostic::Kind::kWarning,
+                   "the alias 'a' is defined again",
+                   Finding::kDuplicateName,
+                   0,
+                   {},
+                   1,
+                   {{1, 0, "first defined here"}}};
   again.source = "a: c";
   const Diagnostic unreadable{0, Diagnostic::Kind::kError, "can't open", Finding::kUnreadableFile};
   const Diagnostic letters = Blanks(3, "\xC3\xA9: x y", 4, 3, "x\\ y");
@@ -95,36 +106,79 @@ TEST(JsonSink, WrittenFindingByFindingAsDumpWritesTheWholeDocument) {
   sink.EndRun();
 
   const json null;
-  const json expected = {
-      {"files",
-       {{{"path", "one"},
-         {"findings",
-          {{{"line", 2}, {"column", 1}, {"endLine", 2}, {"endColumn", 2}, {"utf16Column", 1},
-            {"endUtf16Column", 2}, {"severity", "warning"}, {"id", "duplicate-name"},
-            {"message", "the alias 'a' is defined again"},
-            {"notes", {{{"line", 1}, {"column", 1}, {"utf16Column", 1},
-                        {"message", "first defined here"}}}}},
-           {{"line", 3}, {"column", 5}, {"endLine", 3}, {"endColumn", 8}, {"utf16Column", 4},
-            {"endUtf16Column", 7}, {"severity", "warning"}, {"id", "blanks-dropped"},
-            {"message", "blanks dropped"}, {"notes", json::array()},
-            {"fix", {{"replacements", {{{"line", 3}, {"column", 5}, {"endColumn", 8},
-                                        {"utf16Column", 4}, {"endUtf16Column", 7},
-                                        {"text", "x\\ y"}}}}}}}}},
-         {"converts", true}, {"aliases", 2}, {"members", 3}, {"bytes", 12}},
-        {{"path", "empty"}, {"findings", json::array()}, {"converts", true}, {"aliases", 0},
-         {"members", 0}, {"bytes", 0}},
-        {{"path", "gone"},
-         {"findings",
-          {{{"line", null}, {"column", null}, {"endLine", null}, {"endColumn", null},
-            {"utf16Column", null}, {"endUtf16Column", null}, {"severity", "error"},
-            {"id", "unreadable-file"}, {"message", "can't open"}, {"notes", json::array()}}}},
-         {"converts", false}, {"aliases", 0}, {"members", 0}, {"bytes", 0}}}}};
+  const json expected = {{"files",
+                          {{{"path", "one"},
+                            {"findings",
+                             {{{"line", 2},
+                               {"column", 1},
+                               {"endLine", 2},
+                               {"endColumn", 2},
+                               {"utf16Column", 1},
+                               {"endUtf16Column", 2},
+                               {"severity", "warning"},
+                               {"id", "duplicate-name"},
+                               {"message", "the alias 'a' is defined again"},
+                               {"notes",
+                                {{{"line", 1},
+                                  {"column", 1},
+                                  {"utf16Column", 1},
+                                  {"message", "first defined here"}}}}},
+                              {{"line", 3},
+                               {"column", 5},
+                               {"endLine", 3},
+                               {"endColumn", 8},
+                               {"utf16Column", 4},
+                               {"endUtf16Column", 7},
+                               {"severity", "warning"},
+                               {"id", "blanks-dropped"},
+                               {"message", "blanks dropped"},
+                               {"notes", json::array()},
+                               {"fix",
+                                {{"replacements",
+                                  {{{"line", 3},
+                                    {"column", 5},
+                                    {"endColumn", 8},
+                                    {"utf16Column", 4},
+                                    {"endUtf16Column", 7},
+                                    {"text", "x\\ y"}}}}}}}}},
+                            {"converts", true},
+                            {"aliases", 2},
+                            {"members", 3},
+                            {"bytes", 12}},
+                           {{"path", "empty"},
+                            {"findings", json::array()},
+                            {"converts", true},
+                            {"aliases", 0},
+                            {"members", 0},
+                            {"bytes", 0}},
+                           {{"path", "gone"},
+                            {"findings",
+                             {{{"line", null},
+                               {"column", null},
+                               {"endLine", null},
+                               {"endColumn", null},
+                               {"utf16Column", null},
+                               {"endUtf16Column", null},
+                               {"severity", "error"},
+                               {"id", "unreadable-file"},
+                               {"message", "can't open"},
+                               {"notes", json::array()}}}},
+                            {"converts", false},
+                            {"aliases", 0},
+                            {"members", 0},
+                            {"bytes", 0}}}}};
   EXPECT_EQ(written, expected.dump(2) + '\n');
 }
 
 TEST(SarifSink, ValidJsonWithColumnKindLinksAndFingerprints) {
-  Diagnostic again{2, Diagnostic::Kind::kWarning, "the alias 'a[1]' is defined again",
-                   Finding::kDuplicateName, 0, {}, 1, {{1, 0, "first [defined] here"}}};
+  Diagnostic again{2,
+                   Diagnostic::Kind::kWarning,
+                   "the alias 'a[1]' is defined again",
+                   Finding::kDuplicateName,
+                   0,
+                   {},
+                   1,
+                   {{1, 0, "first [defined] here"}}};
   again.source = "a[1]: c";
   std::string written;
   SarifSink sink([&](std::string_view text) { written.append(text); }, LeadByteSet(), "9");
@@ -177,26 +231,38 @@ TEST(DiffSink, HunksAsDiffWritesThem) {
   const std::string ten = "l1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nl9\nl10\n";
   const DiffRow rows[] = {
       {"no fix", ten, {}, ""},
-      {"first line", "a b\nx\n", {Blanks(1, "a b", 0, 3, "a\\ b")},
+      {"first line",
+       "a b\nx\n",
+       {Blanks(1, "a b", 0, 3, "a\\ b")},
        "@@ -1,2 +1,2 @@\n-a b\n+a\\ b\n x\n"},
-      {"context of three each side", ten, {Blanks(5, "l5", 0, 2, "L5")},
+      {"context of three each side",
+       ten,
+       {Blanks(5, "l5", 0, 2, "L5")},
        "@@ -2,7 +2,7 @@\n l2\n l3\n l4\n-l5\n+L5\n l6\n l7\n l8\n"},
-      {"changes seven lines apart share a hunk", ten,
+      {"changes seven lines apart share a hunk",
+       ten,
        {Blanks(2, "l2", 0, 2, "L2"), Blanks(9, "l9", 0, 2, "L9")},
        "@@ -1,10 +1,10 @@\n l1\n-l2\n+L2\n l3\n l4\n l5\n l6\n l7\n l8\n-l9\n+L9\n l10\n"},
-      {"eight lines apart, two hunks", ten + "l11\n",
+      {"eight lines apart, two hunks",
+       ten + "l11\n",
        {Blanks(1, "l1", 0, 2, "L1"), Blanks(9, "l9", 0, 2, "L9")},
        "@@ -1,4 +1,4 @@\n-l1\n+L1\n l2\n l3\n l4\n@@ -6,6 +6,6 @@\n l6\n l7\n l8\n-l9\n+L9\n"
        " l10\n l11\n"},
-      {"two fixes on one line, from the left", "ab cd ef\n",
+      {"two fixes on one line, from the left",
+       "ab cd ef\n",
        {Blanks(1, "ab cd ef", 0, 2, "A"), Blanks(1, "ab cd ef", 6, 2, "F")},
        "@@ -1,1 +1,1 @@\n-ab cd ef\n+A cd F\n"},
-      {"overlapping fix left out", "abcdef\n",
+      {"overlapping fix left out",
+       "abcdef\n",
        {Blanks(1, "abcdef", 0, 4, "X"), Blanks(1, "abcdef", 2, 4, "Y")},
        "@@ -1,1 +1,1 @@\n-abcdef\n+abY\n"},
-      {"CR LF kept", "a b\r\nc\r\n", {Blanks(1, "a b", 0, 3, "a\\ b")},
+      {"CR LF kept",
+       "a b\r\nc\r\n",
+       {Blanks(1, "a b", 0, 3, "a\\ b")},
        "@@ -1,2 +1,2 @@\n-a b\r\n+a\\ b\r\n c\r\n"},
-      {"last line without a line feed", "x\na b", {Blanks(2, "a b", 0, 3, "a\\ b")},
+      {"last line without a line feed",
+       "x\na b",
+       {Blanks(2, "a b", 0, 3, "a\\ b")},
        "@@ -1,2 +1,2 @@\n x\n-a b\n\\ No newline at end of file\n+a\\ b\n"
        "\\ No newline at end of file\n"},
       {"fix past the file's end left out", "x\n", {Blanks(5, "a b", 0, 3, "a\\ b")}, ""},
@@ -246,7 +312,8 @@ TEST(DiffSink, AHunkLargerThanMemoryHoldsComesWhole) {
 
 TEST(DiffName, WhatPatchAndGitApplyTake) {
   const std::string here = fs::current_path().string();
-  const std::string elsewhere = (fs::current_path().root_path() / "srv" / "mail" / "aliases").string();
+  const std::string elsewhere =
+      (fs::current_path().root_path() / "srv" / "mail" / "aliases").string();
   const std::pair<std::string, std::string> rows[] = {
       {"aliases", "aliases"},
       {"mail/aliases", "mail/aliases"},

@@ -38,7 +38,9 @@ TEST(SplitTokens, Table) {
   };
   for (const SplitCase& c : cases) {
     CStringArray tokens = {"left over"};
-    EXPECT_EQ(SplitTokens(tokens, c.text, ":,", CodePageLeadBytes(c.codePage)), static_cast<int>(c.tokens.size())) << c.text;
+    EXPECT_EQ(SplitTokens(tokens, c.text, ":,", CodePageLeadBytes(c.codePage)),
+              static_cast<int>(c.tokens.size()))
+        << c.text;
     EXPECT_EQ(tokens, c.tokens) << c.text;
   }
 }

@@ -18,8 +18,8 @@ std::vector<std::string> Strings(const CStringArray& array) {
 // Bytes and ends grow apart: every element must survive each move, whatever
 // its length or bytes.
 TEST(CStringArray, KeepsEveryElementThroughGrowth) {
-  const std::vector<std::string> elements = {"a",  "",  std::string(40, 'x'), "b\0c"s, "\xff",
-                                             "dd", "e", std::string(300, 'y'), "",     "f"};
+  const std::vector<std::string> elements = {"a",  "",  std::string(40, 'x'),  "b\0c"s, "\xff",
+                                             "dd", "e", std::string(300, 'y'), "",      "f"};
   CStringArray array;
   std::vector<std::string> expected;
   for (const std::string& element : elements) {

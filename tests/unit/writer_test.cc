@@ -39,7 +39,8 @@ TEST(Quote, Table) {
       {932, "x\x81@", "x\x81@"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CAliasTable::Quote(c.token, CodePageLeadBytes(c.codePage)), c.written) << testing::PrintToString(c.token);
+    EXPECT_EQ(CAliasTable::Quote(c.token, CodePageLeadBytes(c.codePage)), c.written)
+        << testing::PrintToString(c.token);
   }
 }
 

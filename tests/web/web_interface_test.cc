@@ -47,8 +47,10 @@ std::vector<std::filesystem::path> OldFiles() {
   for (const auto& entry : std::filesystem::directory_iterator(kSources / "tests" / "web")) {
     if (entry.path().extension() == ".old") files.push_back(entry.path());
   }
-  for (const auto& entry : std::filesystem::directory_iterator(kSources / "tests" / "e2e" / "cases")) {
-    if (std::filesystem::is_regular_file(entry.path() / "old")) files.push_back(entry.path() / "old");
+  for (const auto& entry :
+       std::filesystem::directory_iterator(kSources / "tests" / "e2e" / "cases")) {
+    if (std::filesystem::is_regular_file(entry.path() / "old"))
+      files.push_back(entry.path() / "old");
   }
   return files;
 }
