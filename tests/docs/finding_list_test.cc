@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <ostream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -105,16 +104,34 @@ CheckerRun RunChecker(const std::vector<std::string>& args) {
   return {status, Contents(out), Contents(err)};
 }
 
+// An ID's shape: lowercase words joined by single hyphens.
+bool IsIdShape(std::string_view text) {
+  if (text.empty() || text.front() == '-' || text.back() == '-') return false;
+  if (text.find("--") != std::string_view::npos) return false;
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
+}
+
 // The summary under IDs: ".TP", ".BR ID \" (SEVERITY)\"", then the help.
 TEST(ManualPage, SummaryListsEveryIdWithItsSeverityAndHelp) {
   const std::vector<std::string> lines = ManualLines();
-  const std::regex tag(R"re(\.BR (\S+) " \((\w+)\)")re");
+  const std::string_view lead = ".BR ";
+  const std::string_view open = " \" (";
+  const std::string_view close = ")\"";
   std::vector<Row> summary;
   for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
-    std::smatch match;
-    if (lines[i - 1] == ".TP" && std::regex_match(lines[i], match, tag)) {
-      summary.emplace_back(Unescaped(match[1]), match[2], Unescaped(lines[i + 1]));
+    const std::string& line = lines[i];
+    if (lines[i - 1] != ".TP" || line.rfind(lead, 0) != 0 || line.size() < close.size() ||
+        line.compare(line.size() - close.size(), close.size(), close) != 0) {
+      continue;
     }
+    const std::size_t at = line.find(open, lead.size());
+    if (at == std::string::npos || at == lead.size()) continue;
+    const std::string id = line.substr(lead.size(), at - lead.size());
+    const std::string severity =
+        line.substr(at + open.size(), line.size() - close.size() - at - open.size());
+    if (id.find(' ') != std::string::npos || severity.empty()) continue;
+    summary.emplace_back(Unescaped(id), severity, Unescaped(lines[i + 1]));
   }
   EXPECT_EQ(summary, ListRows());
 }
@@ -124,7 +141,6 @@ using Entries = std::set<std::pair<std::string, std::string>>;
 // The entries under Errors and Warnings whose tag is an ID, as (ID,
 // severity of the part it stands in).
 Entries ManualEntries() {
-  const std::regex idShape("[a-z]+(-[a-z]+)*");
   Entries entries;
   std::string part;
   std::string previous;
@@ -134,7 +150,7 @@ Entries ManualEntries() {
     } else if (!part.empty() && (previous == ".TP" || previous == ".TQ") &&
                line.rfind(".B ", 0) == 0) {
       const std::string tag = Unescaped(line.substr(3));
-      if (std::regex_match(tag, idShape)) {
+      if (IsIdShape(tag)) {
         EXPECT_TRUE(entries.emplace(tag, part).second) << "two entries for " << tag;
       }
     }
@@ -345,7 +361,7 @@ TEST(FindingList, IdsAreUniqueWordsAndNoteHaveNone) {
   std::set<std::string_view> ids;
   for (const FindingId& row : FindingIds()) {
     EXPECT_TRUE(ids.insert(row.id).second) << row.id;
-    EXPECT_TRUE(std::regex_match(std::string(row.id), std::regex("[a-z]+(-[a-z]+)*"))) << row.id;
+    EXPECT_TRUE(IsIdShape(row.id)) << row.id;
     EXPECT_NE(row.severity, Diagnostic::Kind::kNote) << row.id;
     EXPECT_EQ(row.help.find('\n'), std::string_view::npos) << row.id;
     EXPECT_FALSE(row.explanation.empty()) << row.id;
