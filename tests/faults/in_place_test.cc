@@ -27,6 +27,7 @@
 #include "support/child_process.h"
 #include "support/conversions.h"
 #include "support/file_bytes.h"
+#include "support/real_tools.h"
 #include "support/test_folder.h"
 #include "table/alias_table.h"
 
@@ -64,12 +65,6 @@ ChildCommand Convert(const fs::path& folder, const Names& wrapper = {}) {
 
 Names Strace(const std::string& expression, const std::string& log = "/dev/null") {
   return {"strace", "-f", "-y", "-o", log, "-e", expression};
-}
-
-std::optional<std::string> WhyNoStrace() {
-  if (!Have("strace")) return "strace is not installed";
-  if (Shell(".", "strace -o /dev/null true").status != 0) return "strace cannot trace here";
-  return std::nullopt;
 }
 
 // The program's temporary files and journals in folder.
@@ -226,8 +221,8 @@ struct SystemCase {
 // renamed and in place, SIGKILL at every step of both followed by the next
 // run, two runs at once, No_COW on btrfs, and a full disk.
 TEST_F(InPlace, EveryFileSystemKeepsTheOnlyCopy) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting file systems needs root";
-  if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
+  if (geteuid() != 0) SKIP_WITHOUT_TOOL("mounting file systems needs root");
+  if (const std::optional<std::string> why = WhyNoStrace()) SKIP_WITHOUT_TOOL(*why);
   const std::string oldFile = ManyMembers("staff", 3000);
   const std::string output = Converted(oldFile);
   const std::string previous = Converted("staff: ann\n");
@@ -254,11 +249,13 @@ TEST_F(InPlace, EveryFileSystemKeepsTheOnlyCopy) {
     SCOPED_TRACE(type);
     if (type != "tmpfs" && !Have(type == "ext2" ? "mkfs.ext2" : "mkfs." + type)) {
       std::cout << type << ": mkfs." << type << " is not installed, skipped\n";
+      if (ToolsMustRun()) ADD_FAILURE() << "mkfs." << type << " is not installed";
       continue;
     }
     const FileSystem system(type, m_work);
     if (!system.Mounted()) {
       std::cout << type << ": cannot be mounted here, skipped: " << system.Error() << '\n';
+      if (ToolsMustRun()) ADD_FAILURE() << type << " cannot be mounted: " << system.Error();
       continue;
     }
     ++ran;
@@ -392,13 +389,13 @@ TEST_F(InPlace, EveryFileSystemKeepsTheOnlyCopy) {
       fs::remove(root / "filler");
     }
   }
-  if (ran == 0) GTEST_SKIP() << "no file system of the table could be mounted";
+  if (ran == 0) SKIP_WITHOUT_TOOL("no file system of the table could be mounted");
 }
 
 // A catchable signal at any write while the file is written in place ends
 // the run by that signal with the former content put back.
 TEST_F(InPlace, SignalsLeaveTheFormerContent) {
-  if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
+  if (const std::optional<std::string> why = WhyNoStrace()) SKIP_WITHOUT_TOOL(*why);
   const std::string previous = Converted("staff: ann\n");
   WriteFile(m_work / "old.txt", ManyMembers("staff", 4000));
   WriteFile(m_work / "new.txt", previous);
@@ -429,7 +426,7 @@ TEST_F(InPlace, SignalsLeaveTheFormerContent) {
 // a second name, killed while it overwrites the file: the next run restores
 // the file before reading it, says so, and converts the old text.
 TEST_F(InPlace, SamePathKilledThenRestored) {
-  if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
+  if (const std::optional<std::string> why = WhyNoStrace()) SKIP_WITHOUT_TOOL(*why);
   const std::string oldFile = ManyMembers("staff", 3000);
   auto samePath = [&](const Names& wrapper) {
     ChildCommand command = Convert(m_work, wrapper);
@@ -484,7 +481,7 @@ TEST_F(InPlace, ReadLeaseIsNotBroken) {
   if (fcntl(holder, F_SETLEASE, F_RDLCK) != 0) {
     close(holder);
     sigaction(SIGIO, &saved, nullptr);
-    GTEST_SKIP() << "no lease can be taken here";
+    SKIP_WITHOUT_TOOL("no lease can be taken here");
   }
   const ChildOutcome outcome = RunChild(Convert(m_work));
   EXPECT_EQ(outcome.status, 0);
@@ -498,7 +495,7 @@ TEST_F(InPlace, ReadLeaseIsNotBroken) {
 // Where flock(2) is not supported (NFS without a lock daemon), the record
 // lock serves; where neither is, the file is not written in place.
 TEST_F(InPlace, LocksWithoutFlock) {
-  if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
+  if (const std::optional<std::string> why = WhyNoStrace()) SKIP_WITHOUT_TOOL(*why);
   const std::string first = ManyMembers("first", 3000);
   const std::string second = ManyMembers("second", 2000);
   const Names outputs = {Converted(first), Converted(second)};
@@ -535,7 +532,7 @@ TEST_F(InPlace, LocksWithoutFlock) {
 // A mode the owner changes while the run writes its temporary file is the
 // one the file ends with when narrower, never a wider one.
 TEST_F(InPlace, ModeChangedDuringTheRun) {
-  if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
+  if (const std::optional<std::string> why = WhyNoStrace()) SKIP_WITHOUT_TOOL(*why);
   const struct {
     mode_t before;
     mode_t during;
@@ -559,7 +556,7 @@ TEST_F(InPlace, ModeChangedDuringTheRun) {
 // An old file rewritten while it is read is read again: the run converts
 // the version it read whole, never pieces of two.
 TEST_F(InPlace, OldFileRewrittenWhileRead) {
-  if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
+  if (const std::optional<std::string> why = WhyNoStrace()) SKIP_WITHOUT_TOOL(*why);
   // Longer than one read block, most of it comments.
   std::string first;
   while (first.size() < 100 * 1024) first += "# a comment line that the conversion drops\n";
@@ -584,7 +581,7 @@ TEST_F(InPlace, OldFileRewrittenWhileRead) {
 // A failed flush of the folder after the rename (or, in place, after the
 // journal is removed) says what the file holds.
 TEST_F(InPlace, FolderFlushFailsAtTheEnd) {
-  if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
+  if (const std::optional<std::string> why = WhyNoStrace()) SKIP_WITHOUT_TOOL(*why);
   const std::string oldFile = ManyMembers("staff", 500);
   WriteFile(m_work / "old.txt", oldFile);
   for (const bool inPlace : {false, true}) {

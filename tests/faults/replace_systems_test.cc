@@ -27,6 +27,7 @@
 #include "support/child_process.h"
 #include "support/conversions.h"
 #include "support/file_bytes.h"
+#include "support/real_tools.h"
 #include "support/test_folder.h"
 #include "table/alias_table.h"
 
@@ -155,17 +156,17 @@ ChildOutcome Convert(const fs::path& folder, const std::string& newArg,
 class OnExt4 : public testing::Test {
  protected:
   void SetUp() override {
-    if (const std::optional<std::string> why = WhyNot(m_tools, true)) GTEST_SKIP() << *why;
+    if (const std::optional<std::string> why = WhyNot(m_tools, true)) SKIP_WITHOUT_TOOL(*why);
     m_work = CurrentTestFolder(ALIASCONV_FAULTS_WORK_DIR);
     std::error_code error;
     umount2((m_work / "fs").c_str(), MNT_DETACH);
     fs::remove_all(m_work, error);
     fs::create_directories(m_work);
     const ChildOutcome made = Shell(m_work, "truncate -s 24M ext4.img && mkfs.ext4 -q -F ext4.img");
-    if (made.status != 0) GTEST_SKIP() << "mkfs.ext4 failed: " << made.errors;
+    if (made.status != 0) SKIP_WITHOUT_TOOL("mkfs.ext4 failed: " + made.errors);
     m_ext4 = std::make_unique<Mounted>(
         m_work / "fs", "-o loop,acl,user_xattr '" + (m_work / "ext4.img").string() + "'");
-    if (!m_ext4->Ok()) GTEST_SKIP() << "cannot loop-mount an ext4 image: " << m_ext4->Error();
+    if (!m_ext4->Ok()) SKIP_WITHOUT_TOOL("cannot loop-mount an ext4 image: " + m_ext4->Error());
     fs::permissions(m_work / "fs", fs::perms(0755));
   }
   void TearDown() override {
@@ -460,9 +461,9 @@ int FirstCallOnTemp(const fs::path& folder, const std::string& syscall, const Na
 class Traces : public testing::Test {
  protected:
   void SetUp() override {
-    if (const std::optional<std::string> why = WhyNot({"strace"}, false)) GTEST_SKIP() << *why;
+    if (const std::optional<std::string> why = WhyNot({"strace"}, false)) SKIP_WITHOUT_TOOL(*why);
     if (Shell(".", "strace -o /dev/null true").status != 0)
-      GTEST_SKIP() << "strace cannot trace here";
+      SKIP_WITHOUT_TOOL("strace cannot trace here");
     m_work = CurrentTestFolder(ALIASCONV_FAULTS_WORK_DIR);
     std::error_code error;
     fs::remove_all(m_work, error);

@@ -32,6 +32,7 @@
 #include "support/child_process.h"
 #include "support/conversions.h"
 #include "support/file_bytes.h"
+#include "support/real_tools.h"
 #include "support/test_folder.h"
 #include "table/alias_table.h"
 
@@ -144,17 +145,6 @@ void FillUp(const fs::path& path) {
   const std::string block(4096, 'f');
   while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
   }
-}
-
-// strace able to inject faults here, or why not.
-std::optional<std::string> WhyNoStrace() {
-  ChildCommand command;
-  command.argv = {"strace", "-f", "-o", "/dev/null", "-e", "inject=write:error=ENOSPC:when=1",
-                  "true"};
-  const ChildOutcome probe = RunChild(command);
-  if (probe.status == kChildExecFailed) return "strace is not installed";
-  if (probe.status != 0) return "strace cannot trace here: " + probe.errors;
-  return std::nullopt;
 }
 
 // A fresh work folder per test, and one below it per case of a table.
@@ -296,7 +286,7 @@ class Replace : public testing::Test {
 };
 
 TEST_F(Replace, FullFileSystemKeepsTheNewFile) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  if (geteuid() != 0) SKIP_WITHOUT_TOOL("mounting a small tmpfs needs root");
   const std::string oldFile = ManyMembers("staff", 3000);
   const std::string output = Converted(oldFile);
   ASSERT_GT(output.size(), 3 * kTmpfsBytes);
@@ -322,7 +312,7 @@ TEST_F(Replace, FullFileSystemKeepsTheNewFile) {
     const fs::path folder = CaseFolder(c.name);
     fs::create_directories(folder / "fs");
     const Mount tmpfs("tmpfs", folder / "fs", "tmpfs", 0, kTmpfsOptions);
-    if (!tmpfs.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs: " << tmpfs.Error();
+    if (!tmpfs.Mounted()) SKIP_WITHOUT_TOOL("cannot mount a tmpfs: " + tmpfs.Error());
     std::string newArg = c.newArg;
     if (newArg.starts_with("{case}")) newArg.replace(0, 6, folder.string());
     const fs::path run = folder / c.folder;
@@ -345,7 +335,7 @@ TEST_F(Replace, FullFileSystemKeepsTheNewFile) {
 
 // Each call of a kind failing in turn, on an output of five write blocks.
 TEST_F(Replace, InjectedFailuresLeaveTheNewFileWhole) {
-  if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
+  if (const std::optional<std::string> why = WhyNoStrace()) SKIP_WITHOUT_TOOL(*why);
   const std::string previous = Converted("staff: ann\n");
   ExpectInjections(
       {
@@ -378,7 +368,7 @@ TEST_F(Replace, InjectedFailuresLeaveTheNewFileWhole) {
 // back on failure, and no journal stays. A journal the folder refuses goes
 // to /var/tmp instead.
 TEST_F(Replace, InjectedFailuresInPlaceKeepTheFormerContent) {
-  if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
+  if (const std::optional<std::string> why = WhyNoStrace()) SKIP_WITHOUT_TOOL(*why);
   const std::string previous = "before\r\n";
   WriteFile(m_work / "new.txt", previous);
   fs::create_hard_link(m_work / "new.txt", m_work / "other.txt");
@@ -407,7 +397,7 @@ TEST_F(Replace, InjectedFailuresInPlaceKeepTheFormerContent) {
 // damaged new file; the others remove it and end the run as they would,
 // unless the caller ignores them (nohup).
 TEST_F(Replace, SignalsDuringWritesLeaveTheNewFileWhole) {
-  if (const std::optional<std::string> why = WhyNoStrace()) GTEST_SKIP() << *why;
+  if (const std::optional<std::string> why = WhyNoStrace()) SKIP_WITHOUT_TOOL(*why);
   const std::string oldFile = ManyMembers("staff", kInjectedMembers);
   const std::string output = Converted(oldFile);
   const std::string previous = Converted("staff: ann\n");
@@ -689,12 +679,12 @@ TEST_F(ReplaceFiles, ForeignOwnerKept) {
 // A new file that is a mount point of its own cannot be renamed over: it
 // is written in place.
 TEST_F(ReplaceFiles, MountPointWrittenInPlace) {
-  if (geteuid() != 0) GTEST_SKIP() << "a bind mount needs root";
+  if (geteuid() != 0) SKIP_WITHOUT_TOOL("a bind mount needs root");
   const fs::path folder = CaseFolder("bind-mounted new file");
   WriteFile(folder / "source.txt", "before\r\n");
   WriteFile(folder / "new.txt", "");
   const Mount bind((folder / "source.txt").c_str(), folder / "new.txt", nullptr, MS_BIND, nullptr);
-  if (!bind.Mounted()) GTEST_SKIP() << "cannot bind-mount a file: " << bind.Error();
+  if (!bind.Mounted()) SKIP_WITHOUT_TOOL("cannot bind-mount a file: " + bind.Error());
   const std::string oldFile = ManyMembers("staff", 1500);
   WriteFile(folder / "old.txt", oldFile);
   const ChildOutcome outcome = RunChild(Convert(folder, "old.txt", "new.txt"));

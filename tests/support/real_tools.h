@@ -1,0 +1,38 @@
+// Test helpers for tests that drive a real tool (strace, mount, mkfs, a
+// lease): where the tool is missing they skip with the reason, except where
+// ALIASCONV_TOOLS_MUST_RUN is set (CI), where that is a failure.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "support/child_process.h"
+
+/// True where a test that cannot reach its tool must fail, not skip.
+inline bool ToolsMustRun() {
+  const char* value = std::getenv("ALIASCONV_TOOLS_MUST_RUN");
+  return value != nullptr && *value != '\0';
+}
+
+/// Ends the running test for want of a tool: skipped, or failed under CI.
+#define SKIP_WITHOUT_TOOL(why) \
+  do {                         \
+    if (ToolsMustRun()) {      \
+      FAIL() << (why);         \
+    }                          \
+    GTEST_SKIP() << (why);     \
+  } while (false)
+
+/// strace able to inject faults here, or why not.
+inline std::optional<std::string> WhyNoStrace() {
+  ChildCommand command;
+  command.argv = {"strace", "-f", "-o", "/dev/null", "-e", "inject=write:error=ENOSPC:when=1",
+                  "true"};
+  const ChildOutcome probe = RunChild(command);
+  if (probe.status == kChildExecFailed) return "strace is not installed";
+  if (probe.status != 0) return "strace cannot trace here: " + probe.errors;
+  return std::nullopt;
+}
