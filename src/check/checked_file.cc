@@ -29,7 +29,7 @@ std::size_t EndByte(const Diagnostic& d) {
 std::size_t EndColumn(const Diagnostic& d) { return EndByte(d) + 1; }
 
 std::string MessageText(const Diagnostic& d) {
-  auto [headline, advice] = HeadlineAndAdvice(d);
-  for (const std::string& piece : advice) headline += "; " + piece;
-  return headline;
+  std::string text = d.headline;
+  for (const std::string& piece : d.advice) text += "; " + piece;
+  return text;
 }

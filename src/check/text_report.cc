@@ -104,10 +104,6 @@ std::size_t OwnSeparator(std::string_view text, std::string_view separator) {
   return std::string_view::npos;
 }
 
-std::pair<std::string, std::vector<std::string>> HeadlineAndAdvice(const Diagnostic& d) {
-  return {d.headline, d.advice};
-}
-
 std::string TextReport::Colored(const char* sgr, const std::string& text) const {
   if (!m_options.color) return text;
   return std::string("\x1b[") + sgr + "m\x1b[K" + text + "\x1b[m\x1b[K";
@@ -135,7 +131,8 @@ std::string TextReport::Lines(const Diagnostic& d) {
       out += Colored(kNoteColor, "note:");
       break;
   }
-  auto [headline, advice] = HeadlineAndAdvice(d);
+  std::string headline = d.headline;
+  const std::vector<std::string>& advice = d.advice;
   // A first line past the width of a wide terminal gives what follows its
   // first colon a note of its own.
   std::string detail;

@@ -47,8 +47,3 @@ class TextReport {
   TextReportOptions m_options;
   std::map<Finding, std::size_t> m_seen;
 };
-
-/// d's headline and its advice, a note each: the first line shows what was
-/// found, the notes what to do; the fix, told in a note of its own, is in
-/// neither.
-std::pair<std::string, std::vector<std::string>> HeadlineAndAdvice(const Diagnostic& d);

@@ -45,14 +45,19 @@ inline bool TellsOf(const FileCheck& check, std::size_t line, const Fix& fix, Fi
   return false;
 }
 
-inline std::size_t CheckEveryFix(std::string_view oldFile, const LeadByteSet& leads) {
+// Every finding of oldFile, however many errors it has.
+inline FileCheck CheckAll(std::string_view oldFile, const LeadByteSet& leads) {
   CheckSettings settings;
   settings.maxErrors = 0;
-  const FileCheck check = CheckOldBytes(oldFile, leads, settings);
+  return CheckOldBytes(oldFile, leads, settings);
+}
+
+inline std::size_t CheckEveryFix(std::string_view oldFile, const LeadByteSet& leads) {
+  const FileCheck check = CheckAll(oldFile, leads);
   std::size_t applied = 0;
   for (const Diagnostic& d : check.diagnostics) {
     if (!d.fix) continue;
-    const FileCheck after = CheckOldBytes(WithFix(oldFile, d.line, *d.fix), leads, settings);
+    const FileCheck after = CheckAll(WithFix(oldFile, d.line, *d.fix), leads);
     FUZZ_CHECK(after.errors + (d.kind == Diagnostic::Kind::kError ? 1 : 0) <= check.errors);
     FUZZ_CHECK(!TellsOf(after, d.line, *d.fix, d.finding));
     ++applied;
@@ -103,9 +108,7 @@ inline std::string WithAllFixes(std::string_view oldFile, const FileCheck& check
 /// Applies every fix of oldFile's check at once and checks the file again.
 /// Returns the fixes the check offered.
 inline std::size_t CheckAllFixesAtOnce(std::string_view oldFile, const LeadByteSet& leads) {
-  CheckSettings settings;
-  settings.maxErrors = 0;
-  const FileCheck check = CheckOldBytes(oldFile, leads, settings);
+  const FileCheck check = CheckAll(oldFile, leads);
   std::size_t fixes = 0;
   std::set<Finding> ids;
   for (const Diagnostic& d : check.diagnostics) {
@@ -114,7 +117,7 @@ inline std::size_t CheckAllFixesAtOnce(std::string_view oldFile, const LeadByteS
   }
   if (fixes == 0) return 0;
   std::map<std::size_t, std::vector<Fix>> applied;  // by line, ascending
-  const FileCheck after = CheckOldBytes(WithAllFixes(oldFile, check, &applied), leads, settings);
+  const FileCheck after = CheckAll(WithAllFixes(oldFile, check, &applied), leads);
   // A column inside an applied fix stands for the fix's start, before and after.
   const auto inFix = [&](std::size_t line, std::size_t column) {
     for (const Fix& fix : applied[line]) {
