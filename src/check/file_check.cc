@@ -4,23 +4,18 @@
 #include <cstring>
 #include <optional>
 #include <utility>
-#include <variant>
 
 #include "check/block_check.h"
 #include "check/directives.h"
 #include "check/finding_teller.h"
-#include "check/fix_check.h"
 #include "check/fix_settling.h"
 #include "check/kept_lines.h"
 #include "check/parsed_definitions.h"
 #include "check/reading_recorder.h"
 #include "check/rules/alias_names.h"
 #include "check/rules/byte_rules.h"
-#include "check/rules/definition_rules.h"
 #include "check/rules/directive_rule.h"
-#include "check/rules/joined_line.h"
-#include "check/rules/member_findings.h"
-#include "check/rules/token_rules.h"
+#include "check/rules/judge.h"
 #include "check/text_window.h"
 #include "check/told_places.h"
 #include "common/mbcs.h"
@@ -42,8 +37,8 @@ CodePageEvidence EvidenceOf(std::string_view bytes) {
 }  // namespace
 
 // Feeds each block to the reader, which records what it does; parses the
-// definitions of the text it stores; runs the rules over both; and tells
-// each finding once its line is final.
+// definitions of the text it stores and hands each, with what the reader saw
+// on its lines, to the rules; tells each finding once its line is final.
 class BlockCheck::Checker {
  public:
   Checker(const LeadByteSet& leads, const CheckSettings& settings,
@@ -133,10 +128,7 @@ class BlockCheck::Checker {
     // The capacity error is told with the size it needs, once that is known.
     if (!m_capacityTold && m_recorder.CapacityLine() != 0)
       before = std::min(before, m_recorder.CapacityLine());
-    if (m_settings.maxErrors != 0) {
-      TakeSeen();
-      m_teller.StopAtErrorLimit(ParsedText());
-    }
+    if (m_settings.maxErrors != 0) m_teller.StopAtErrorLimit(ParsedText());
     if (!m_teller.Stopped()) Tell(before);
   }
 
@@ -173,86 +165,58 @@ class BlockCheck::Checker {
     const std::size_t firstLine = m_recorder.LineOf(start);
     const std::size_t lastLine = line.empty() ? firstLine : m_recorder.LineOf(end - 1);
     const Definition verdict = SplitDefinition(line, tokens, m_leads);
-    CheckLoneLeadByte(line, start, tokens);
     m_definitions.Add(firstLine, lastLine);
     m_directives.Definition(firstLine, lastLine);
+    DefinitionRecord record{verdict,
+                            line,
+                            tokens,
+                            firstLine,
+                            lastLine,
+                            m_window.Base() + start < ReadingRecorder::kCapacity,
+                            {},
+                            true,
+                            m_recorder.TakeThrough(lastLine),
+                            LoneLeadOf(line, start)};
+    for (std::size_t n = firstLine; n <= lastLine; ++n) {
+      record.lines.push_back(m_lines.Line(n));
+      record.linesWhole = record.linesWhole && !m_lines.Cut(n);
+    }
+    if (verdict == Definition::kAlias) Count(record);
+    JudgeDefinition(record, m_lastDefinition, m_judge);
+    m_codePagesThrough = lastLine;
     if (verdict == Definition::kAlias) {
-      AddAlias(firstLine, lastLine, m_window.Base() + start, line, tokens);
-      CheckMembers(firstLine, lastLine, tokens[0]);
       m_lastDefinition = {firstLine, lastLine};
-    } else if (line.find('\0') == std::string_view::npos) {  // else told already
-      m_told.AddFailingDefinition(firstLine, lastLine);
-      DefinitionError(verdict, line, firstLine, lastLine, tokens);
+    } else if (line.find('\0') == std::string_view::npos) {
       m_lastDefinition = {0, 0};
     }
   }
 
-  void CheckMembers(std::size_t firstLine, std::size_t lastLine, std::string_view name) {
-    std::vector<std::string_view> lines;
-    if (!m_definitions.SourceLines(firstLine, lastLine, &lines)) return;
-    TakeSeen();  // the lines read into this definition are known by now
-    const auto swallowed = [&](std::size_t line) { return m_told.Swallowed(line); };
-    FixCheck fixWorks;
-    if (m_settings.checkFixes && m_settings.warningTexts) {
-      fixWorks = [&](std::size_t at, const Fix& fix, Finding finding) {
-        return FixWorks(lines, at, fix, finding, m_leads);
-      };
-    }
-    for (Diagnostic& d :
-         MemberFindings(firstLine, lines, name, m_leads, swallowed, fixWorks, m_told.Members())) {
-      m_teller.Add(std::move(d));
-    }
-  }
-
-  void AddAlias(std::size_t line, std::size_t lastLine, std::size_t at, std::string_view text,
-                const CStringArray& tokens) {
+  void Count(const DefinitionRecord& record) {
     ++m_result.aliasCount;
-    m_result.memberCount += tokens.size() - 1;
-    const std::string_view name = text.substr(CharSpanIn(text, ":,", m_leads), tokens[0].size());
-    // Only what the converter would write is compared: the names past its
-    // capacity would cost memory without end.
-    if (at < ReadingRecorder::kCapacity) {
-      if (std::optional<Diagnostic> again =
-              m_names.Add(name, line, lastLine, text, m_settings.warningTexts)) {
-        m_teller.Add(std::move(*again));
-      }
-    }
+    m_result.memberCount += record.tokens.size() - 1;
     if (!m_settings.keepAliases) return;
-    CheckedAlias alias{line, std::string(name), {}};
-    for (std::size_t i = 1; i < tokens.size(); ++i) alias.members.emplace_back(tokens[i]);
+    const std::string_view text = record.text;
+    CheckedAlias alias{
+        record.firstLine,
+        std::string(text.substr(CharSpanIn(text, ":,", m_leads), record.tokens[0].size())),
+        {}};
+    for (std::size_t i = 1; i < record.tokens.size(); ++i)
+      alias.members.emplace_back(record.tokens[i]);
     m_result.aliases.push_back(std::move(alias));
   }
 
-  void DefinitionError(Definition verdict, std::string_view line, std::size_t firstLine,
-                       std::size_t lastLine, const CStringArray& tokens) {
-    const FailedDefinition definition{
-        verdict,  line,   m_lines.Line(firstLine), m_lines.Cut(firstLine), firstLine,
-        lastLine, tokens, m_lastDefinition.second};
-    JoinFixCheck fixWorks;
-    if (m_settings.checkFixes && m_lastDefinition.second != 0) {
-      fixWorks = [&](const Fix& fix) {
-        std::vector<std::string_view> lines;
-        return m_definitions.SourceLines(m_lastDefinition.first, lastLine, &lines) &&
-               FixWorks(lines, firstLine - m_lastDefinition.first, fix, Finding::kIndentedLine,
-                        m_leads);
-      };
-    }
-    m_teller.Add(DefinitionRule(definition, fixWorks));
-  }
-
-  void CheckLoneLeadByte(std::string_view line, std::size_t start, const CStringArray& tokens) {
-    if (!m_hasLeads) return;
+  // A lead byte that ends the definition's text with no second byte: it
+  // ends its source line, or stands before what the line drops.
+  std::optional<LoneLeadSeen> LoneLeadOf(std::string_view line, std::size_t start) const {
+    if (!m_hasLeads) return std::nullopt;
     const std::size_t at = LoneLeadByteAtEnd(line, m_leads);
-    if (at == std::string_view::npos) return;
-    const std::string_view last = tokens.empty() ? std::string_view() : tokens[tokens.size() - 1];
-    const bool kept = last.size() > 1 && line.substr(line.size() - last.size()) == last;
+    if (at == std::string_view::npos) return std::nullopt;
     const std::size_t n = m_recorder.LineOf(start + at);
-    // The byte ends its source line, or stands before what the line drops.
     const std::string_view source = m_lines.Line(n);
     std::size_t column = LoneLeadByteAtEnd(source, m_leads);
     if (column == std::string_view::npos) column = source.rfind(line[at]);
     if (column == std::string_view::npos) column = 0;
-    m_teller.Add(LoneLeadByteRule(n, column, line[at], last, kept));
+    return LoneLeadSeen{n, column, at};
   }
 
   void CheckEndOfFileMark() {
@@ -276,23 +240,6 @@ class BlockCheck::Checker {
         TextTooLongRule(line, size, !atEnd || m_teller.Stopped(), ReadingRecorder::kCapacity));
   }
 
-  // Only a line that a byte was stored from can hold such a pair: with no
-  // code page, a line of blanks and a comment has no byte of 0x80 or more
-  // before its number sign.
-  void CheckCodePages(std::size_t before) {
-    if (m_hasLeads) return;
-    for (const auto& [n, whole] : m_lines.All()) {
-      if (n >= before) break;
-      const std::string_view line = whole.substr(0, whole.find(kEndOfFile));
-      std::vector<std::size_t> secondBytes;
-      std::optional<Diagnostic> d = CodePageFinding(
-          line, n, [&]() -> const CodePageEvidence& { return Evidence(); }, &secondBytes);
-      if (!d) continue;
-      for (const std::size_t at : secondBytes) m_told.AddCodePagePair(n, at);
-      m_teller.Add(std::move(*d));
-    }
-  }
-
   const CodePageEvidence& Evidence() {
     if (!m_wholeEvidenceRead && m_wholeFileEvidence) {
       m_wholeEvidenceRead = true;
@@ -301,55 +248,13 @@ class BlockCheck::Checker {
     return m_evidence;
   }
 
-  // Runs the rules on what the reader saw so far.
-  void TakeSeen() {
-    std::vector<Seen>& seen = m_recorder.Record().seen;
-    for (const Seen& one : seen) {
-      if (const auto* zero = std::get_if<ZeroByteSeen>(&one)) {
-        m_teller.Add(ZeroByteRule(*zero));
-      } else if (const auto* carriageReturn = std::get_if<CarriageReturnSeen>(&one)) {
-        m_teller.Add(CarriageReturnRule(*carriageReturn));
-      } else if (const auto* join = std::get_if<JoinSeen>(&one)) {
-        m_told.AddSwallowedLine(join->line);
-        m_teller.Add(JoinedLineRule(*join));
-      }
-    }
-    seen.clear();
-  }
-
-  // The findings about tokens on lines before `before`, whose lines are kept
-  // whole by now.
-  void JudgeTokens(std::size_t before) {
-    std::vector<TokenSeen>& tokens = m_recorder.Record().tokens;
-    std::size_t kept = 0;
-    for (TokenSeen& token : tokens) {
-      if (token.line >= before) {
-        if (&tokens[kept] != &token) tokens[kept] = std::move(token);
-        ++kept;
-        continue;
-      }
-      if (m_told.Covers(token.line, token.start, token.end, FindingOf(token.kind))) continue;
-      const LineFixCheck fixWorks = [&](const Fix& fix, Finding finding) {
-        if (!m_settings.checkFixes || !m_settings.warningTexts) return false;
-        const auto [first, last] = m_definitions.Around(token.line);
-        std::vector<std::string_view> lines;
-        return first != 0 && m_definitions.SourceLines(first, last, &lines) &&
-               FixWorks(lines, token.line - first, fix, finding, m_leads);
-      };
-      if (std::optional<Diagnostic> d = TokenRule(token, m_lines.Line(token.line), fixWorks)) {
-        m_teller.Add(std::move(*d));
-      }
-    }
-    tokens.resize(kept);
-  }
-
   // Runs the rules that wait for whole lines on those before `before`
   // (kEveryLine: all of them), tells every finding there in the order of
   // lines, and forgets those lines.
   void Tell(std::size_t before) {
-    CheckCodePages(before);
-    TakeSeen();
-    JudgeTokens(before);
+    ReadingRecord left = m_recorder.TakeThrough(before - 1);
+    JudgeLeftovers(left, m_codePagesThrough + 1, before, m_judge);
+    m_codePagesThrough = std::max(m_codePagesThrough, before - 1);
     m_teller.Sort();
     if (m_settings.settleFixes) {
       m_fixes.Settle(m_teller.Held(), before, m_definitions, m_leads, m_window.TotalBytes(),
@@ -379,8 +284,19 @@ class BlockCheck::Checker {
   std::size_t m_zeroScanned = 0;
   ToldPlaces m_told;
   std::pair<std::size_t, std::size_t> m_lastDefinition{0, 0};
+  std::size_t m_codePagesThrough = 0;  // the last line whose code pages are judged
   ParsedDefinitions m_definitions{m_lines};
   AliasNames m_names;
+  JudgeContext m_judge{m_leads,
+                       m_settings.checkFixes&& m_settings.warningTexts,
+                       m_settings.warningTexts,
+                       m_lines,
+                       m_definitions,
+                       m_told,
+                       m_names,
+                       m_hasLeads ? std::function<const CodePageEvidence&()>()
+                                  : [this]() -> const CodePageEvidence& { return Evidence(); },
+                       [this](Diagnostic d) { m_teller.Add(std::move(d)); }};
   std::size_t m_fileBytes = 0;
   std::size_t m_endOfFileMark = std::string_view::npos;
   bool m_inputEnded = false;

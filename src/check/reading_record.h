@@ -1,12 +1,17 @@
 // What the reading recorder saw that rules judge: every surprise of the
-// normaliser's rules, with the line and columns it stands on. The recorder
-// makes no finding; the rules in check/rules/ make them of this.
+// normaliser's rules, with the line and columns it stands on, handed over
+// one definition at a time. The recorder makes no finding; the rules in
+// check/rules/ make them of this.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
+
+#include "table/definition.h"
 
 /// The first zero byte outside a comment on a line.
 struct ZeroByteSeen {
@@ -48,8 +53,30 @@ struct TokenSeen {
 /// What can be judged as soon as it is seen.
 using Seen = std::variant<ZeroByteSeen, CarriageReturnSeen, JoinSeen>;
 
-/// What the recorder saw since it was last taken.
+/// What the recorder saw on some lines.
 struct ReadingRecord {
   std::vector<Seen> seen;         // in the order they were read
   std::vector<TokenSeen> tokens;  // in the order of their lines
+};
+
+/// A lead byte that ends a definition's text with no second byte.
+struct LoneLeadSeen {
+  std::size_t line;    // where it stands in the old file
+  std::size_t column;  // from 0, in that line
+  std::size_t at;      // in the definition's text
+};
+
+/// One definition as the converter reads it, with everything the reader saw
+/// on its lines: what the rules of a definition judge.
+struct DefinitionRecord {
+  Definition verdict;          // whether the converter takes it
+  std::string_view text;       // normalised, without its line feed
+  const CStringArray& tokens;  // as the converter splits the text
+  std::size_t firstLine;
+  std::size_t lastLine;
+  bool comparable;                      // within what the converter holds: its name can be compared
+  std::vector<std::string_view> lines;  // its source lines as kept (none kept: empty)
+  bool linesWhole;                      // no line of it is kept only in part
+  ReadingRecord read;                   // what the reader saw on its lines
+  std::optional<LoneLeadSeen> loneLead;
 };

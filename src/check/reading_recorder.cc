@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <variant>
 
 #include "oldformat/format_bytes.h"
 
@@ -32,6 +33,37 @@ std::size_t CountLineFeeds(std::string_view bytes) {
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t LineOfSeen(const Seen& seen) {
+  return std::visit([](const auto& one) { return one.line; }, seen);
+}
+
+// Moves the items of from on lines up to lastLine to the end of to, in order.
+template <typename T, typename LineOf>
+void MoveThrough(std::vector<T>& from, std::vector<T>& to, std::size_t lastLine, LineOf lineOf) {
+  std::size_t kept = 0;
+  for (T& item : from) {
+    if (lineOf(item) <= lastLine) {
+      to.push_back(std::move(item));
+    } else {
+      if (&from[kept] != &item) from[kept] = std::move(item);
+      ++kept;
+    }
+  }
+  from.resize(kept);
+}
+
+}  // namespace
+
+ReadingRecord ReadingRecorder::TakeThrough(std::size_t lastLine) {
+  ReadingRecord taken;
+  MoveThrough(m_record.seen, taken.seen, lastLine, LineOfSeen);
+  MoveThrough(m_record.tokens, taken.tokens, lastLine,
+              [](const TokenSeen& token) { return token.line; });
+  return taken;
+}
 
 void ReadingRecorder::Took(NormaliserRule rule, char b, std::size_t at) {
   using Rule = NormaliserRule;

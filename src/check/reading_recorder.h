@@ -49,8 +49,9 @@ class ReadingRecorder {
   /// The column (from 0) the next byte is at on its line.
   std::size_t CurrentColumn() const { return m_column; }
 
-  /// What was seen so far and not yet taken.
-  ReadingRecord& Record() { return m_record; }
+  /// What was seen on lines up to lastLine and not yet taken: a
+  /// definition's lines once it is parsed.
+  ReadingRecord TakeThrough(std::size_t lastLine);
 
  private:
   enum class Stored { kNothing, kTokenByte, kDelimiter, kLineEnd };

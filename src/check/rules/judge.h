@@ -1,0 +1,41 @@
+// Every rule of one definition, run over its record in the order their
+// findings are told on a line: what the reader saw, the definition as a
+// whole, its members, two-byte pairs read otherwise, then its tokens.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "check/diagnostic.h"
+#include "check/kept_lines.h"
+#include "check/parsed_definitions.h"
+#include "check/reading_record.h"
+#include "check/rules/alias_names.h"
+#include "check/rules/code_page_hints.h"
+#include "check/told_places.h"
+#include "common/lead_bytes.h"
+
+/// What the rules of a definition read besides its record, and where their
+/// findings go.
+struct JudgeContext {
+  const LeadByteSet& leads;
+  bool offerFixes;  // fixes are checked and offered
+  bool worded;      // warnings are worded, not only counted
+  const KeptLines& lines;
+  const ParsedDefinitions& definitions;
+  ToldPlaces& told;
+  AliasNames& names;
+  /// What the whole file shows of code pages; unset when it is read under one.
+  std::function<const CodePageEvidence&()> evidence;
+  std::function<void(Diagnostic)> add;
+};
+
+/// Judges a definition, previous being the one before it when that one
+/// converts ({0, 0} otherwise): an indented line may go on with it.
+void JudgeDefinition(DefinitionRecord& record, std::pair<std::size_t, std::size_t> previous,
+                     JudgeContext& context);
+
+/// Judges what the reader saw on lines that no definition was parsed of (a
+/// check that stopped), and the code pages of lines first to before.
+void JudgeLeftovers(ReadingRecord& read, std::size_t first, std::size_t before,
+                    JudgeContext& context);
