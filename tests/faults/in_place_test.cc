@@ -27,6 +27,7 @@
 #include "support/child_process.h"
 #include "support/conversions.h"
 #include "support/file_bytes.h"
+#include "support/mounted.h"
 #include "support/real_tools.h"
 #include "support/test_folder.h"
 #include "table/alias_table.h"
@@ -38,18 +39,6 @@ namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
 const std::string kCantWrite = "Can't write new.txt";
-
-ChildOutcome Shell(const fs::path& folder, const std::string& script) {
-  ChildCommand command;
-  command.argv = {"sh", "-c", script};
-  command.folder = folder.string();
-  command.environment = {{"LC_ALL", "C"}};
-  return RunChild(command);
-}
-
-bool Have(const std::string& tool) {
-  return Shell(".", "command -v " + tool + " >/dev/null").status == 0;
-}
 
 // The program on old.txt and new.txt in folder, with wrapper in front
 // (strace and its expression, for one).
@@ -146,50 +135,6 @@ void FillUp(const fs::path& folder) {
   }
 }
 
-// A file system made for a test and mounted at folder, unmounted and
-// removed however the test ends.
-class FileSystem {
- public:
-  FileSystem(const std::string& type, const fs::path& work) : m_target(work / type) {
-    fs::create_directories(m_target);
-    std::string script;
-    const std::string image = (work / (type + ".img")).string();
-    const std::string target = "'" + m_target.string() + "'";
-    if (type == "tmpfs") {
-      script = "mount -t tmpfs -o size=4m tmpfs " + target;
-    } else {
-      // xfs wants 300 MiB at least, btrfs over 100: sparse images cost nothing.
-      const std::string size = type == "xfs" ? "320M" : type == "btrfs" ? "160M" : "16M";
-      const std::string mkfs = type == "xfs"     ? "mkfs.xfs -q -f"
-                               : type == "btrfs" ? "mkfs.btrfs -q -f"
-                                                 : "mkfs." + type + " -q -F";
-      script = "truncate -s " + size + " " + image + " && " + mkfs + " " + image +
-               " >/dev/null && mount -o loop " + image + " " + target;
-    }
-    const ChildOutcome outcome = Shell(work, script);
-    m_error = outcome.errors;
-    // A mount that did not happen leaves the folder on the work file system.
-    struct stat here {
-    }, above{};
-    m_mounted = outcome.status == 0 && stat(m_target.c_str(), &here) == 0 &&
-                stat(work.c_str(), &above) == 0 && here.st_dev != above.st_dev;
-  }
-  ~FileSystem() {
-    if (m_mounted && umount2(m_target.c_str(), 0) != 0) umount2(m_target.c_str(), MNT_DETACH);
-  }
-  FileSystem(const FileSystem&) = delete;
-  FileSystem& operator=(const FileSystem&) = delete;
-
-  bool Mounted() const { return m_mounted; }
-  const std::string& Error() const { return m_error; }
-  const fs::path& Root() const { return m_target; }
-
- private:
-  fs::path m_target;
-  bool m_mounted = false;
-  std::string m_error;
-};
-
 class InPlace : public testing::Test {
  protected:
   void SetUp() override {
@@ -247,13 +192,13 @@ TEST_F(InPlace, EveryFileSystemKeepsTheOnlyCopy) {
   int ran = 0;
   for (const std::string type : {"ext4", "ext2", "xfs", "btrfs", "tmpfs"}) {
     SCOPED_TRACE(type);
-    if (type != "tmpfs" && !Have(type == "ext2" ? "mkfs.ext2" : "mkfs." + type)) {
+    if (type != "tmpfs" && WhyNoTools({type == "ext2" ? "mkfs.ext2" : "mkfs." + type})) {
       std::cout << type << ": mkfs." << type << " is not installed, skipped\n";
       if (ToolsMustRun()) ADD_FAILURE() << "mkfs." << type << " is not installed";
       continue;
     }
-    const FileSystem system(type, m_work);
-    if (!system.Mounted()) {
+    const Mounted system = Mounted::NewFileSystem(type, m_work);
+    if (!system.Ok()) {
       std::cout << type << ": cannot be mounted here, skipped: " << system.Error() << '\n';
       if (ToolsMustRun()) ADD_FAILURE() << type << " cannot be mounted: " << system.Error();
       continue;
@@ -360,12 +305,13 @@ TEST_F(InPlace, EveryFileSystemKeepsTheOnlyCopy) {
       SCOPED_TRACE("No_COW kept");
       const fs::path folder = arrange(root, false);
       fs::remove(folder / "new.txt");
-      ASSERT_EQ(Shell(folder, "touch new.txt && chattr +C new.txt").status, 0);
+      ASSERT_EQ(RunShell(folder, "touch new.txt && chattr +C new.txt").status, 0);
       WriteFile(folder / "new.txt", previous);
       const ChildOutcome outcome = RunChild(Convert(folder));
       EXPECT_EQ(outcome.status, 0) << outcome.errors;
       EXPECT_EQ(ReadFile(folder / "new.txt"), output);
-      EXPECT_NE(Shell(folder, "lsattr new.txt").output.substr(0, 22).find('C'), std::string::npos);
+      EXPECT_NE(RunShell(folder, "lsattr new.txt").output.substr(0, 22).find('C'),
+                std::string::npos);
       noLeftovers(folder);
     }
     // Full last: nothing after it needs room.

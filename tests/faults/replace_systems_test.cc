@@ -27,6 +27,7 @@
 #include "support/child_process.h"
 #include "support/conversions.h"
 #include "support/file_bytes.h"
+#include "support/mounted.h"
 #include "support/real_tools.h"
 #include "support/test_folder.h"
 #include "table/alias_table.h"
@@ -51,63 +52,13 @@ Names LeftoverTemps(const fs::path& folder) {
   return found;
 }
 
-// A shell script run in folder, as root or as another user.
-ChildOutcome Shell(const fs::path& folder, const std::string& script,
-                   std::optional<uid_t> user = std::nullopt) {
-  ChildCommand command;
-  command.argv = {"sh", "-c", script};
-  command.folder = folder.string();
-  command.environment = {{"LC_ALL", "C"}};
-  if (user) {
-    command.user = *user;
-    command.group = *user;
-  }
-  return RunChild(command);
-}
-
-// Why the tools are not all here, if they are not.
-std::optional<std::string> WhyNot(const Names& tools, bool needsRoot) {
-  if (needsRoot && geteuid() != 0) return "needs root";
-  for (const std::string& tool : tools) {
-    if (Shell(".", "command -v " + tool + " >/dev/null").status != 0) {
-      return tool + " is not installed";
-    }
-  }
-  return std::nullopt;
-}
-
-// A file system mounted by the mount program for one test, unmounted
-// however the test ends.
-class Mounted {
- public:
-  Mounted(const fs::path& target, const std::string& arguments) : m_target(target) {
-    fs::create_directories(target);
-    const ChildOutcome outcome = Shell(".", "mount " + arguments + " '" + target.string() + "'");
-    m_mounted = outcome.status == 0;
-    m_error = outcome.errors;
-  }
-  ~Mounted() {
-    if (m_mounted && umount2(m_target.c_str(), 0) != 0) umount2(m_target.c_str(), MNT_DETACH);
-  }
-  Mounted(const Mounted&) = delete;
-  Mounted& operator=(const Mounted&) = delete;
-
-  bool Ok() const { return m_mounted; }
-  const std::string& Error() const { return m_error; }
-
- private:
-  fs::path m_target;
-  bool m_mounted = false;
-  std::string m_error;
-};
-
 // Everything a replacement must keep of the file at path, as the tools show
 // it: ACL, extended attributes of every namespace, flags, mode and owner.
 std::string Properties(const fs::path& folder, const std::string& path) {
   const std::string quoted = "'" + path + "'";
-  return Shell(folder, "getfacl -cp " + quoted + " 2>&1; getfattr -d -m - -e hex " + quoted +
-                           " 2>&1 | grep -v '^# file'; lsattr -d " + quoted +
-                           " 2>&1 | cut -d' ' -f1; stat -c '%a %u %g %h' " + quoted)
+  return RunShell(folder, "getfacl -cp " + quoted + " 2>&1; getfattr -d -m - -e hex " + quoted +
+                              " 2>&1 | grep -v '^# file'; lsattr -d " + quoted +
+                              " 2>&1 | cut -d' ' -f1; stat -c '%a %u %g %h' " + quoted)
       .output;
 }
 
@@ -156,16 +107,17 @@ ChildOutcome Convert(const fs::path& folder, const std::string& newArg,
 class OnExt4 : public testing::Test {
  protected:
   void SetUp() override {
-    if (const std::optional<std::string> why = WhyNot(m_tools, true)) SKIP_WITHOUT_TOOL(*why);
+    if (const std::optional<std::string> why = WhyNoTools(m_tools, true)) SKIP_WITHOUT_TOOL(*why);
     m_work = CurrentTestFolder(ALIASCONV_FAULTS_WORK_DIR);
     std::error_code error;
     umount2((m_work / "fs").c_str(), MNT_DETACH);
     fs::remove_all(m_work, error);
     fs::create_directories(m_work);
-    const ChildOutcome made = Shell(m_work, "truncate -s 24M ext4.img && mkfs.ext4 -q -F ext4.img");
+    const ChildOutcome made =
+        RunShell(m_work, "truncate -s 24M ext4.img && mkfs.ext4 -q -F ext4.img");
     if (made.status != 0) SKIP_WITHOUT_TOOL("mkfs.ext4 failed: " + made.errors);
-    m_ext4 = std::make_unique<Mounted>(
-        m_work / "fs", "-o loop,acl,user_xattr '" + (m_work / "ext4.img").string() + "'");
+    m_ext4 = std::make_unique<Mounted>(Mounted::WithProgram(
+        m_work / "fs", "-o loop,acl,user_xattr '" + (m_work / "ext4.img").string() + "'"));
     if (!m_ext4->Ok()) SKIP_WITHOUT_TOOL("cannot loop-mount an ext4 image: " + m_ext4->Error());
     fs::permissions(m_work / "fs", fs::perms(0755));
   }
@@ -238,7 +190,7 @@ TEST_F(OnExt4, EverythingTheFileHadIsKept) {
     WriteFile(folder / "new.txt", "before\r\n");
     fs::permissions(folder / "old.txt", fs::perms(0644));
     fs::permissions(folder / "new.txt", fs::perms(0644));
-    const ChildOutcome arranged = Shell(folder, c.arrange);
+    const ChildOutcome arranged = RunShell(folder, c.arrange);
     ASSERT_EQ(arranged.status, 0) << arranged.errors;
     const std::string before = Properties(folder, "new.txt");
     const ino_t inode = InodeOf(folder / "new.txt");
@@ -250,7 +202,7 @@ TEST_F(OnExt4, EverythingTheFileHadIsKept) {
     EXPECT_EQ(Properties(folder, "new.txt"), before);
     EXPECT_EQ(InodeOf(folder / "new.txt") == inode, c.inPlace);
     EXPECT_EQ(LeftoverTemps(folder), Names());
-    Shell(folder, "chattr -S -d -A new.txt 2>/dev/null");
+    RunShell(folder, "chattr -S -d -A new.txt 2>/dev/null");
   }
 }
 
@@ -277,15 +229,15 @@ TEST_F(OnExt4, FallbacksWhereARenameCannotWork) {
   const std::string nobody = std::to_string(kNobody);
   auto shell = [](std::string script) {
     return [script](const fs::path& folder) -> std::unique_ptr<Mounted> {
-      const ChildOutcome arranged = Shell(folder, script);
+      const ChildOutcome arranged = RunShell(folder, script);
       EXPECT_EQ(arranged.status, 0) << arranged.errors;
       return nullptr;
     };
   };
   // NEW on a tmpfs of its own with nr_inodes inodes, every one in use.
   auto noFreeInode = [](const fs::path& folder) {
-    auto tmpfs =
-        std::make_unique<Mounted>(folder / "small", "-t tmpfs -o nr_inodes=8,size=1m tmpfs");
+    auto tmpfs = std::make_unique<Mounted>(
+        Mounted::WithProgram(folder / "small", "-t tmpfs -o nr_inodes=8,size=1m tmpfs"));
     WriteFile(folder / "small" / "new.txt", Converted("staff: ann\n"));
     for (int i = 0; i < 16; ++i) WriteFile(folder / "small" / ("filler" + std::to_string(i)), "");
     return tmpfs;
@@ -377,7 +329,7 @@ TEST_F(OnExt4, FallbacksWhereARenameCannotWork) {
     fs::permissions(folder / "old.txt", fs::perms(0644));
     const std::unique_ptr<Mounted> mounted = c.arrange(folder);
     const std::string read = "cat '" + (c.shows.empty() ? c.newArg : c.shows) + "'";
-    const std::string before = Shell(folder, read).output;
+    const std::string before = RunShell(folder, read).output;
     // A path near PATH_MAX is reached relative to the case folder only.
     const bool shortPath = c.newArg.size() < 256;
     const ino_t inode = shortPath ? InodeOf(folder / c.newArg) : 0;
@@ -385,7 +337,7 @@ TEST_F(OnExt4, FallbacksWhereARenameCannotWork) {
     const ChildOutcome outcome = Convert(folder, c.newArg, c.user, c.wrapper);
     EXPECT_EQ(outcome.status, c.status) << outcome.errors;
     EXPECT_EQ(outcome.errors, c.message);
-    const std::string now = Shell(folder, read).output;
+    const std::string now = RunShell(folder, read).output;
     EXPECT_EQ(now.size(), (c.status == 0 ? output : before).size());
     EXPECT_TRUE(now == (c.status == 0 ? output : before));
     if (c.status == 0 && shortPath) {
@@ -394,10 +346,10 @@ TEST_F(OnExt4, FallbacksWhereARenameCannotWork) {
     EXPECT_EQ(LeftoverTemps(folder), Names());
     const std::string newFolder = fs::path(c.newArg).parent_path().string();
     const ChildOutcome listed =
-        Shell(folder, "ls -a '" + (newFolder.empty() ? "." : newFolder) + "'");
+        RunShell(folder, "ls -a '" + (newFolder.empty() ? "." : newFolder) + "'");
     EXPECT_EQ(listed.status, 0) << listed.errors;
     EXPECT_EQ(listed.output.find(".aliasconv-"), std::string::npos) << listed.output;
-    Shell(folder, "chattr -a -i . new.txt 2>/dev/null");
+    RunShell(folder, "chattr -a -i . new.txt 2>/dev/null");
   }
   std::ofstream("/proc/sys/fs/protected_symlinks") << protectedSymlinks;
 }
@@ -461,8 +413,8 @@ int FirstCallOnTemp(const fs::path& folder, const std::string& syscall, const Na
 class Traces : public testing::Test {
  protected:
   void SetUp() override {
-    if (const std::optional<std::string> why = WhyNot({"strace"}, false)) SKIP_WITHOUT_TOOL(*why);
-    if (Shell(".", "strace -o /dev/null true").status != 0)
+    if (const std::optional<std::string> why = WhyNoTools({"strace"})) SKIP_WITHOUT_TOOL(*why);
+    if (RunShell(".", "strace -o /dev/null true").status != 0)
       SKIP_WITHOUT_TOOL("strace cannot trace here");
     m_work = CurrentTestFolder(ALIASCONV_FAULTS_WORK_DIR);
     std::error_code error;
@@ -588,7 +540,7 @@ TEST_F(Traces, SignalsAtEveryStepRemoveTheTemporaryFile) {
                  {"SIGXCPU", SIGXCPU},     {"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2},
                  {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF}, {"SIGRTMIN+3", SIGRTMIN + 3}};
   for (const bool init : {false, true}) {
-    if (init && (geteuid() != 0 || Shell(".", "unshare --pid --fork true").status != 0)) {
+    if (init && (geteuid() != 0 || RunShell(".", "unshare --pid --fork true").status != 0)) {
       std::cout << "no PID namespace: the rows as init skipped\n";
       continue;
     }

@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,6 +31,7 @@
 #include "support/child_process.h"
 #include "support/conversions.h"
 #include "support/file_bytes.h"
+#include "support/mounted.h"
 #include "support/real_tools.h"
 #include "support/test_folder.h"
 #include "table/alias_table.h"
@@ -115,29 +115,6 @@ bool OthersMayReach(fs::path path) {
     if (path == path.root_path()) return true;
   }
 }
-
-// A file system mounted for one case and unmounted however the case ends.
-class Mount {
- public:
-  Mount(const char* source, const fs::path& target, const char* type, unsigned long flags,
-        const char* options)
-      : m_target(target),
-        m_mounted(mount(source, target.c_str(), type, flags, options) == 0),
-        m_error(errno) {}
-  ~Mount() {
-    if (m_mounted && umount2(m_target.c_str(), 0) != 0) umount2(m_target.c_str(), MNT_DETACH);
-  }
-  Mount(const Mount&) = delete;
-  Mount& operator=(const Mount&) = delete;
-
-  bool Mounted() const { return m_mounted; }
-  std::string Error() const { return std::strerror(m_error); }
-
- private:
-  fs::path m_target;
-  bool m_mounted;
-  int m_error;
-};
 
 // Fills the file system that holds path until a write fails.
 void FillUp(const fs::path& path) {
@@ -311,8 +288,9 @@ TEST_F(Replace, FullFileSystemKeepsTheNewFile) {
     SCOPED_TRACE(c.name);
     const fs::path folder = CaseFolder(c.name);
     fs::create_directories(folder / "fs");
-    const Mount tmpfs("tmpfs", folder / "fs", "tmpfs", 0, kTmpfsOptions);
-    if (!tmpfs.Mounted()) SKIP_WITHOUT_TOOL("cannot mount a tmpfs: " + tmpfs.Error());
+    const Mounted tmpfs =
+        Mounted::WithSystemCall("tmpfs", folder / "fs", "tmpfs", 0, kTmpfsOptions);
+    if (!tmpfs.Ok()) SKIP_WITHOUT_TOOL("cannot mount a tmpfs: " + tmpfs.Error());
     std::string newArg = c.newArg;
     if (newArg.starts_with("{case}")) newArg.replace(0, 6, folder.string());
     const fs::path run = folder / c.folder;
@@ -683,8 +661,9 @@ TEST_F(ReplaceFiles, MountPointWrittenInPlace) {
   const fs::path folder = CaseFolder("bind-mounted new file");
   WriteFile(folder / "source.txt", "before\r\n");
   WriteFile(folder / "new.txt", "");
-  const Mount bind((folder / "source.txt").c_str(), folder / "new.txt", nullptr, MS_BIND, nullptr);
-  if (!bind.Mounted()) SKIP_WITHOUT_TOOL("cannot bind-mount a file: " + bind.Error());
+  const Mounted bind = Mounted::WithSystemCall((folder / "source.txt").c_str(), folder / "new.txt",
+                                               nullptr, MS_BIND, nullptr);
+  if (!bind.Ok()) SKIP_WITHOUT_TOOL("cannot bind-mount a file: " + bind.Error());
   const std::string oldFile = ManyMembers("staff", 1500);
   WriteFile(folder / "old.txt", oldFile);
   const ChildOutcome outcome = RunChild(Convert(folder, "old.txt", "new.txt"));

@@ -167,3 +167,12 @@ class Child {
 
 /// Runs the child to its end.
 inline ChildOutcome RunChild(const ChildCommand& command) { return Child(command).Wait(); }
+
+/// A shell script run in folder under the C locale.
+inline ChildOutcome RunShell(const std::string& folder, const std::string& script) {
+  ChildCommand command;
+  command.argv = {"sh", "-c", script};
+  command.folder = folder;
+  command.environment = {{"LC_ALL", "C"}};
+  return RunChild(command);
+}

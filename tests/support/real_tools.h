@@ -4,10 +4,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/child_process.h"
 
@@ -34,5 +36,17 @@ inline std::optional<std::string> WhyNoStrace() {
   const ChildOutcome probe = RunChild(command);
   if (probe.status == kChildExecFailed) return "strace is not installed";
   if (probe.status != 0) return "strace cannot trace here: " + probe.errors;
+  return std::nullopt;
+}
+
+/// Why the tools are not all on PATH, or root is needed and missing, if so.
+inline std::optional<std::string> WhyNoTools(const std::vector<std::string>& tools,
+                                             bool needsRoot = false) {
+  if (needsRoot && geteuid() != 0) return "needs root";
+  for (const std::string& tool : tools) {
+    if (RunShell(".", "command -v " + tool + " >/dev/null").status != 0) {
+      return tool + " is not installed";
+    }
+  }
   return std::nullopt;
 }
