@@ -167,9 +167,14 @@ class BlockCheck::Checker {
     const Definition verdict = SplitDefinition(line, tokens, m_leads);
     m_definitions.Add(firstLine, lastLine);
     m_directives.Definition(firstLine, lastLine);
+    const std::string_view name =
+        verdict == Definition::kAlias
+            ? line.substr(CharSpanIn(line, ":,", m_leads), tokens[0].size())
+            : std::string_view();
     DefinitionRecord record{verdict,
                             line,
                             tokens,
+                            name,
                             firstLine,
                             lastLine,
                             m_window.Base() + start < ReadingRecorder::kCapacity,
@@ -195,11 +200,7 @@ class BlockCheck::Checker {
     ++m_result.aliasCount;
     m_result.memberCount += record.tokens.size() - 1;
     if (!m_settings.keepAliases) return;
-    const std::string_view text = record.text;
-    CheckedAlias alias{
-        record.firstLine,
-        std::string(text.substr(CharSpanIn(text, ":,", m_leads), record.tokens[0].size())),
-        {}};
+    CheckedAlias alias{record.firstLine, std::string(record.name), {}};
     for (std::size_t i = 1; i < record.tokens.size(); ++i)
       alias.members.emplace_back(record.tokens[i]);
     m_result.aliases.push_back(std::move(alias));
@@ -252,7 +253,7 @@ class BlockCheck::Checker {
   // (kEveryLine: all of them), tells every finding there in the order of
   // lines, and forgets those lines.
   void Tell(std::size_t before) {
-    ReadingRecord left = m_recorder.TakeThrough(before - 1);
+    const ReadingRecord left = m_recorder.TakeThrough(before - 1);
     JudgeLeftovers(left, m_codePagesThrough + 1, before, m_judge);
     m_codePagesThrough = std::max(m_codePagesThrough, before - 1);
     m_teller.Sort();

@@ -72,6 +72,7 @@ struct DefinitionRecord {
   Definition verdict;          // whether the converter takes it
   std::string_view text;       // normalised, without its line feed
   const CStringArray& tokens;  // as the converter splits the text
+  std::string_view name;       // an alias's name as the text holds it; else empty
   std::size_t firstLine;
   std::size_t lastLine;
   bool comparable;                      // within what the converter holds: its name can be compared

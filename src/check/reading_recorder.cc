@@ -32,10 +32,6 @@ std::size_t CountLineFeeds(std::string_view bytes) {
   return count;
 }
 
-}  // namespace
-
-namespace {
-
 std::size_t LineOfSeen(const Seen& seen) {
   return std::visit([](const auto& one) { return one.line; }, seen);
 }

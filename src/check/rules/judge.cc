@@ -11,12 +11,11 @@
 #include "check/rules/joined_line.h"
 #include "check/rules/member_findings.h"
 #include "check/rules/token_rules.h"
-#include "common/mbcs.h"
 #include "oldformat/format_bytes.h"
 
 namespace {
 
-void JudgeSeen(std::vector<Seen>& seen, JudgeContext& context) {
+void JudgeSeen(const std::vector<Seen>& seen, JudgeContext& context) {
   for (const Seen& one : seen) {
     if (const auto* zero = std::get_if<ZeroByteSeen>(&one)) {
       context.add(ZeroByteRule(*zero));
@@ -27,7 +26,6 @@ void JudgeSeen(std::vector<Seen>& seen, JudgeContext& context) {
       context.add(JoinedLineRule(*join));
     }
   }
-  seen.clear();
 }
 
 // Only a line that a byte was stored from is kept, and only such a line can
@@ -68,13 +66,11 @@ void JudgeLoneLead(const DefinitionRecord& record, JudgeContext& context) {
 }
 
 void JudgeAlias(const DefinitionRecord& record, JudgeContext& context) {
-  const std::string_view name =
-      record.text.substr(CharSpanIn(record.text, ":,", context.leads), record.tokens[0].size());
   // Only what the converter would write is compared: the names past what
   // it holds would cost memory without end.
   if (record.comparable) {
-    if (std::optional<Diagnostic> again = context.names.Add(name, record.firstLine, record.lastLine,
-                                                            record.text, context.worded)) {
+    if (std::optional<Diagnostic> again = context.names.Add(
+            record.name, record.firstLine, record.lastLine, record.text, context.worded)) {
       context.add(std::move(*again));
     }
   }
@@ -122,7 +118,7 @@ void JudgeFailure(const DefinitionRecord& record, std::pair<std::size_t, std::si
 
 }  // namespace
 
-void JudgeDefinition(DefinitionRecord& record, std::pair<std::size_t, std::size_t> previous,
+void JudgeDefinition(const DefinitionRecord& record, std::pair<std::size_t, std::size_t> previous,
                      JudgeContext& context) {
   JudgeLoneLead(record, context);
   const bool alias = record.verdict == Definition::kAlias;
@@ -141,7 +137,7 @@ void JudgeDefinition(DefinitionRecord& record, std::pair<std::size_t, std::size_
               context);
 }
 
-void JudgeLeftovers(ReadingRecord& read, std::size_t first, std::size_t before,
+void JudgeLeftovers(const ReadingRecord& read, std::size_t first, std::size_t before,
                     JudgeContext& context) {
   JudgeSeen(read.seen, context);
   if (context.evidence) {

@@ -1,6 +1,7 @@
 // Every rule of one definition, run over its record in the order their
-// findings are told on a line: what the reader saw, the definition as a
-// whole, its members, two-byte pairs read otherwise, then its tokens.
+// findings are told on a line: a lone lead byte, the definition as a whole
+// (or its name), what the reader saw, its members, two-byte pairs read
+// otherwise, then its tokens.
 #pragma once
 
 #include <cstddef>
@@ -32,10 +33,10 @@ struct JudgeContext {
 
 /// Judges a definition, previous being the one before it when that one
 /// converts ({0, 0} otherwise): an indented line may go on with it.
-void JudgeDefinition(DefinitionRecord& record, std::pair<std::size_t, std::size_t> previous,
+void JudgeDefinition(const DefinitionRecord& record, std::pair<std::size_t, std::size_t> previous,
                      JudgeContext& context);
 
 /// Judges what the reader saw on lines that no definition was parsed of (a
 /// check that stopped), and the code pages of lines first to before.
-void JudgeLeftovers(ReadingRecord& read, std::size_t first, std::size_t before,
+void JudgeLeftovers(const ReadingRecord& read, std::size_t first, std::size_t before,
                     JudgeContext& context);
