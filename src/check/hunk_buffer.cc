@@ -12,6 +12,7 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 void HunkBuffer::Append(std::string_view bytes) {
   if (m_spill == nullptr && !m_spillFailed && m_memory.size() + bytes.size() > kInMemory) {
     m_spill = std::tmpfile();
+    if (m_spill != nullptr && !m_block) m_block = std::make_unique<char[]>(kBlockSize);
     if (m_spill == nullptr ||
         std::fwrite(m_memory.data(), 1, m_memory.size(), m_spill) != m_memory.size()) {
       Unspill();
@@ -35,13 +36,12 @@ void HunkBuffer::Unspill() {
   if (m_spill == nullptr) return;
   std::string kept;
   std::rewind(m_spill);
-  const auto block = std::make_unique<char[]>(kBlockSize);
   // Only what was written whole: a write that failed is appended again.
   std::size_t got = 0;
   while (kept.size() < m_spilled &&
-         (got = std::fread(block.get(), 1, std::min(kBlockSize, m_spilled - kept.size()),
+         (got = std::fread(m_block.get(), 1, std::min(kBlockSize, m_spilled - kept.size()),
                            m_spill)) > 0) {
-    kept.append(block.get(), got);
+    kept.append(m_block.get(), got);
   }
   std::fclose(m_spill);
   m_spill = nullptr;
@@ -53,14 +53,34 @@ void HunkBuffer::WriteTo(const ReportOutput& out) {
   if (m_spill != nullptr) {
     std::fflush(m_spill);
     std::rewind(m_spill);
-    const auto block = std::make_unique<char[]>(kBlockSize);
     std::size_t got = 0;
-    while ((got = std::fread(block.get(), 1, kBlockSize, m_spill)) > 0) {
-      out(std::string_view(block.get(), got));
+    while ((got = std::fread(m_block.get(), 1, kBlockSize, m_spill)) > 0) {
+      out(std::string_view(m_block.get(), got));
     }
   }
   if (!m_memory.empty()) out(m_memory);
   Drop();
+}
+
+bool HunkBuffer::CopyTo(const std::function<bool(std::string_view)>& write) {
+  bool written = true;
+  if (m_spill != nullptr) {
+    std::fflush(m_spill);
+    std::rewind(m_spill);
+    std::size_t left = m_spilled;
+    std::size_t got = 0;
+    while (written && left > 0 &&
+           (got = std::fread(m_block.get(), 1, std::min(kBlockSize, left), m_spill)) > 0) {
+      written = write(std::string_view(m_block.get(), got));
+      left -= got;
+    }
+    // A short read is a failure too: the copy would be cut.
+    written = written && left == 0;
+    // Appending goes on at the end.
+    std::fseek(m_spill, 0, SEEK_END);
+  }
+  if (written && !m_memory.empty()) written = write(m_memory);
+  return written;
 }
 
 void HunkBuffer::Drop() {
