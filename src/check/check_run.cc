@@ -155,8 +155,10 @@ bool SayFixResult(const char* path, FixResult result, std::FILE* err) {
   switch (result) {
     case FixResult::kNothingToFix:
     case FixResult::kFixed:
-    case FixResult::kCantRead:  // the report says why
       return true;
+    case FixResult::kCantRead:
+      problem = "can't read it, so not fixed";
+      break;
     case FixResult::kNotRegular:
       problem = "not a regular file, so not fixed";
       break;
@@ -189,8 +191,8 @@ bool FixFile(const char* path, const LeadByteSet& leads, const CheckOptions& opt
     std::string fixed;
     if (!FixOldStream(BinaryStandardInput(), leads, FixingSettings(options), &fixed)) {
       const int error = errno;
-      Write(err, std::string(kProgram) + ": can't read standard input: " + std::strerror(error) +
-                     '\n');
+      Write(err,
+            std::string(kProgram) + ": can't read standard input: " + std::strerror(error) + '\n');
       return false;
     }
     Write(fixedOut, fixed);

@@ -24,6 +24,7 @@ class FileLines final : public LineSource {
   void Copy(std::uint64_t offset, std::uint64_t count, const ReportOutput& out) override {
     m_copy.Copy(offset, count, out);
   }
+  bool Failed() const { return m_scan.Failed() || m_copy.Failed(); }
 
  private:
   ForwardReader m_scan;
@@ -81,6 +82,8 @@ FixResult FixOldFile(const char* path, const LeadByteSet& leads, CheckSettings s
   settings.tell = [&](const Diagnostic& d) { writer.Add(d); };
   if (Unreadable(CheckOldFile(path, leads, settings))) return FixResult::kCantRead;
   writer.Finish();
+  // A read that failed would cut the file short.
+  if (lines.Failed() || !fixed.Whole()) return FixResult::kCantRead;
   if (!writer.Changed()) return FixResult::kNothingToFix;
   Version after;
   if (!VersionOf(path, &after) || !(after == before)) return FixResult::kChanged;

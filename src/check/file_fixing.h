@@ -14,7 +14,7 @@
 enum class FixResult {
   kNothingToFix,  // no fix changes it: not touched
   kFixed,         // it holds every fix, on the disk
-  kCantRead,      // it cannot be read (its check says why): not touched
+  kCantRead,      // it, or its fixed text, could not be read whole: not touched
   kNotRegular,    // not a regular file, which cannot be read twice: not touched
   kChanged,       // another program changed it while it was read: not touched
   kCantOpen,      // it cannot be opened for writing: not touched

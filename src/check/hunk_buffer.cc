@@ -43,6 +43,7 @@ void HunkBuffer::Unspill() {
                            m_spill)) > 0) {
     kept.append(m_block.get(), got);
   }
+  if (kept.size() < m_spilled) m_lost = true;
   std::fclose(m_spill);
   m_spill = nullptr;
   // What the file held came before what memory holds, when it holds any.
@@ -79,7 +80,10 @@ bool HunkBuffer::CopyTo(const std::function<bool(std::string_view)>& write) {
     // Appending goes on at the end.
     std::fseek(m_spill, 0, SEEK_END);
   }
-  if (written && !m_memory.empty()) written = write(m_memory);
+  // In blocks as from the spill file, so that every write is of one size.
+  for (std::size_t at = 0; written && at < m_memory.size(); at += kBlockSize) {
+    written = write(std::string_view(m_memory).substr(at, kBlockSize));
+  }
   return written;
 }
 
@@ -88,4 +92,5 @@ void HunkBuffer::Drop() {
   m_spill = nullptr;
   m_spilled = 0;
   m_memory.clear();
+  m_lost = false;
 }

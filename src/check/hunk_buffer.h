@@ -27,6 +27,10 @@ class HunkBuffer {
   /// Writes everything appended, in order, to out, and empties the buffer.
   void WriteTo(const ReportOutput& out);
 
+  /// False once bytes were lost: the temporary file failed, and could not
+  /// be read back.
+  bool Whole() const { return !m_lost; }
+
   /// Bytes appended since it was last emptied.
   std::size_t Size() const { return m_spilled + m_memory.size(); }
 
@@ -42,6 +46,7 @@ class HunkBuffer {
   std::string m_memory;
   std::FILE* m_spill = nullptr;
   std::unique_ptr<char[]> m_block;  // to read m_spill back
-  std::size_t m_spilled = 0;   // bytes written whole to m_spill
-  bool m_spillFailed = false;  // then everything stays in memory
+  std::size_t m_spilled = 0;        // bytes written whole to m_spill
+  bool m_spillFailed = false;       // then everything stays in memory
+  bool m_lost = false;
 };

@@ -98,10 +98,11 @@ TEST(CheckOptions, ValuesInEveryForm) {
       // --fix writes what -f diff shows: both at once is a mistake, in any order.
       {{"--fix", "a"}, "fix; files: a"},
       {{"--fix", "-"}, "fix; files: -"},
-      {{"--fix", "-fjson", "a"}, "fix; format json; files: a"},
+      {{"--fix", "-fjson", "a"}, "format json; fix; files: a"},
       {{"--fix", "-f", "diff", "a"},
        "'--fix' applies the fixes that '-f diff' shows; give one of them"},
-      {{"-fdiff", "a", "--fix"}, "'--fix' applies the fixes that '-f diff' shows; give one of them"},
+      {{"-fdiff", "a", "--fix"},
+       "'--fix' applies the fixes that '-f diff' shows; give one of them"},
       {{"--fix"}, "no old alias file given"},
       {{"--fixes", "a"}, "unknown option '--fixes'"},
   };
