@@ -10,8 +10,8 @@
 set -euo pipefail
 aliascheck=$1 cases=$2 work=$3
 if ! command -v patch >/dev/null; then
+  [[ -z ${ALIASCONV_TOOLS_MUST_RUN:-} ]] || { echo "no patch, which ALIASCONV_TOOLS_MUST_RUN requires"; exit 1; }
   echo "no patch: skipped"
-  [[ -n ${ALIASCONV_TOOLS_MUST_RUN:-} ]] && exit 1
   exit 77
 fi
 rm -rf "$work" && mkdir -p "$work"

@@ -12,8 +12,8 @@ set -euo pipefail
 aliascheck=$1 source=$2 work=$3
 for tool in pre-commit git; do
   if ! command -v "$tool" >/dev/null; then
+    [[ -z ${ALIASCONV_TOOLS_MUST_RUN:-} ]] || { echo "no $tool, which ALIASCONV_TOOLS_MUST_RUN requires"; exit 1; }
     echo "no $tool: skipped"
-    [[ -n ${ALIASCONV_TOOLS_MUST_RUN:-} ]] && exit 1
     exit 77
   fi
 done

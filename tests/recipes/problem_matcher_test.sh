@@ -8,8 +8,8 @@
 set -euo pipefail
 aliascheck=$1 source=$2
 if ! command -v node >/dev/null; then
+  [[ -z ${ALIASCONV_TOOLS_MUST_RUN:-} ]] || { echo "no node, which ALIASCONV_TOOLS_MUST_RUN requires"; exit 1; }
   echo "no node: skipped"
-  [[ -n ${ALIASCONV_TOOLS_MUST_RUN:-} ]] && exit 1
   exit 77
 fi
 exec node "$source/tests/recipes/problem_matcher_test.js" "$source/.github/aliascheck-matcher.json" \
