@@ -182,6 +182,8 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
       return std::nullopt;
     } else if (arg == "--werror") {
       options.warningsFail = true;
+    } else if (arg == "--fix") {
+      options.fix = true;
     } else if (arg == "--help") {
       options.help = true;
     } else if (arg == "--version") {
@@ -223,6 +225,11 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
   if (options.files.empty() && !options.help && !options.version && !options.listIds &&
       !options.explain) {
     *problem = "no old alias file given";
+    return std::nullopt;
+  }
+  if (options.fix && options.format == CheckOptions::Format::kDiff && !options.help &&
+      !options.version) {
+    *problem = "'--fix' applies the fixes that '-f diff' shows; give one of them";
     return std::nullopt;
   }
   // A diff shows the lines its fixes change, read again from the file.

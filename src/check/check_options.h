@@ -14,6 +14,7 @@ struct CheckOptions {
   bool quiet = false;
   bool list = false;
   bool warningsFail = false;
+  bool fix = false;            // --fix: apply the fixes to each file, then report what is left
   std::set<Finding> excluded;  // warning kinds turned off by -e
   enum class Format { kGcc, kJson, kSarif, kDiff } format = Format::kGcc;
   std::string stdinName = "-";  // standard input's name in messages

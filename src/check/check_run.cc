@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,11 +12,13 @@
 #include "check/diff_sink.h"
 #include "check/explain.h"
 #include "check/file_check.h"
+#include "check/file_fixing.h"
 #include "check/file_reading.h"
 #include "check/json_sink.h"
 #include "check/sarif_sink.h"
 #include "check/terminal.h"
 #include "check/text_sink.h"
+#include "files/new_file.h"
 
 #ifndef ALIASCHECK_VERSION
 #define ALIASCHECK_VERSION "unknown"
@@ -51,6 +54,10 @@ constexpr std::string_view kHelp =
     "                     comment line '# aliascheck: disable=IDS' does so for\n"
     "                     the next definition, 'disable-file=IDS' for the file\n"
     "      --werror       fail on warnings as well (those left on)\n"
+    "      --fix          apply every fix (those '-f diff' shows) to each OLD and\n"
+    "                     write it back, then report what is left; with OLD '-',\n"
+    "                     write the fixed text to standard output and the report\n"
+    "                     to standard error\n"
     "      --list-ids     list every ID with its severity and help, and exit\n"
     "      --explain ID   explain the finding ID, with an example, and exit\n"
     "  -h, --help         show this help and exit\n"
@@ -82,11 +89,14 @@ FileCheck Check(const char* path, const LeadByteSet& leads, const CheckSettings&
                                : CheckOldFile(path, leads, settings);
 }
 
+// How a file is checked, under the settings given.
+using Checker = std::function<FileCheck(const CheckSettings&)>;
+
 // Checks one file, handing each finding to sink as soon as it is final;
-// true when the file passes.
-bool CheckFile(const char* path, const LeadByteSet& leads, const CheckOptions& options,
-               ReportSink& sink) {
-  sink.BeginFile(NameOf(path, options), IsStandardInput(path) ? std::string() : path);
+// true when the file passes. path is where it can be read again.
+bool ReportFile(const std::string& name, const std::string& path, const Checker& check,
+                const CheckOptions& options, ReportSink& sink) {
+  sink.BeginFile(name, path);
   CheckSettings settings;
   const bool text = options.format == CheckOptions::Format::kGcc;
   settings.keepAliases = text && options.list;
@@ -95,12 +105,105 @@ bool CheckFile(const char* path, const LeadByteSet& leads, const CheckOptions& o
   if (options.maxErrors) settings.maxErrors = *options.maxErrors;
   settings.excluded = options.excluded;
   settings.tell = [&](const Diagnostic& d) { sink.Add(d); };
-  const FileCheck check = Check(path, leads, settings);
+  const FileCheck checked = check(settings);
   // Only a file that cannot be read keeps its finding.
-  for (const Diagnostic& d : check.diagnostics) sink.Add(d);
-  const bool passes = check.errors == 0 && !(options.warningsFail && check.warnings > 0);
-  sink.EndFile(check, passes);
+  for (const Diagnostic& d : checked.diagnostics) sink.Add(d);
+  const bool passes = checked.errors == 0 && !(options.warningsFail && checked.warnings > 0);
+  sink.EndFile(checked, passes);
   return passes;
+}
+
+bool CheckFile(const char* path, const LeadByteSet& leads, const CheckOptions& options,
+               ReportSink& sink) {
+  return ReportFile(
+      NameOf(path, options), IsStandardInput(path) ? std::string() : path,
+      [&](const CheckSettings& settings) { return Check(path, leads, settings); }, options, sink);
+}
+
+// The check whose fixes --fix applies: that of '-f diff', every warning told.
+CheckSettings FixingSettings(const CheckOptions& options) {
+  CheckSettings settings;
+  if (options.maxErrors) settings.maxErrors = *options.maxErrors;
+  settings.excluded = options.excluded;
+  return settings;
+}
+
+// Finishes what an interrupted --fix left of the file at path before it is
+// read, as aliasconv does with its new file; false when it could not.
+bool RecoverFirst(const char* path, std::FILE* err) {
+  std::string journal;
+  switch (RecoverNewFile(path, journal)) {
+    case RecoveryResult::kNothing:
+      return true;
+    case RecoveryResult::kRestored:
+      Write(err, std::string(kProgram) + ": restored " + path + " from " + journal +
+                     " left by an interrupted run\n");
+      return true;
+    case RecoveryResult::kStillDamaged:
+      Write(err, std::string(kProgram) + ": " + path +
+                     " was left part written by an interrupted run; its former content is in " +
+                     journal + '\n');
+      return false;
+  }
+  return false;
+}
+
+// Says on err what went wrong in fixing the file at path, if anything; true
+// when nothing did.
+bool SayFixResult(const char* path, FixResult result, std::FILE* err) {
+  std::string problem;
+  switch (result) {
+    case FixResult::kNothingToFix:
+    case FixResult::kFixed:
+      return true;
+    case FixResult::kCantRead:
+      problem = "can't read it, so not fixed";
+      break;
+    case FixResult::kNotRegular:
+      problem = "not a regular file, so not fixed";
+      break;
+    case FixResult::kChanged:
+      problem = "changed while it was checked, so not fixed";
+      break;
+    case FixResult::kCantOpen:
+      problem = "can't open it to write the fixes; it is unchanged";
+      break;
+    case FixResult::kCantWrite:
+      problem = "can't write the fixes; it is unchanged";
+      break;
+    case FixResult::kCantLock:
+      problem = "can't lock it to write the fixes; it is unchanged";
+      break;
+    case FixResult::kNotFlushed:
+      problem = "fixed, but can't flush its folder";
+      break;
+  }
+  Write(err, std::string(kProgram) + ": " + path + ": " + problem + '\n');
+  return false;
+}
+
+// --fix on one file: applies its fixes (the fixed text of standard input
+// goes to fixedOut), then reports what is left to sink; true when nothing
+// failed and what is left passes.
+bool FixFile(const char* path, const LeadByteSet& leads, const CheckOptions& options,
+             ReportSink& sink, std::FILE* fixedOut, std::FILE* err) {
+  if (IsStandardInput(path)) {
+    std::string fixed;
+    if (!FixOldStream(BinaryStandardInput(), leads, FixingSettings(options), &fixed)) {
+      const int error = errno;
+      Write(err,
+            std::string(kProgram) + ": can't read standard input: " + std::strerror(error) + '\n');
+      return false;
+    }
+    Write(fixedOut, fixed);
+    return ReportFile(
+        NameOf(path, options), std::string(),
+        [&](const CheckSettings& settings) { return CheckOldBytes(fixed, leads, settings); },
+        options, sink);
+  }
+  if (!RecoverFirst(path, err)) return false;
+  const bool written = SayFixResult(path, FixOldFile(path, leads, FixingSettings(options)), err);
+  return CheckFile(path, leads, options, sink) && written;
 }
 
 std::unique_ptr<ReportSink> SinkFor(const CheckOptions& options, const LeadByteSet& leads,
@@ -153,16 +256,25 @@ int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLe
     return WriteFailed(out, err) ? 2 : 0;
   }
   const LeadByteSet leads = options->codePage ? CodePageLeadBytes(*options->codePage) : systemLeads;
+  // With the fixed text of standard input on out, the report goes to err.
+  bool fixesStandardInput = false;
+  for (const char* path : options->files) {
+    if (options->fix && IsStandardInput(path)) fixesStandardInput = true;
+  }
+  std::FILE* report = fixesStandardInput ? err : out;
+  if (fixesStandardInput) WriteBytesAsTheyAre(out);
   const bool color = options->format == CheckOptions::Format::kGcc &&
                      (options->color == CheckOptions::Color::kAlways ||
-                      (options->color == CheckOptions::Color::kAuto && ColorsWanted(out)));
-  const std::unique_ptr<ReportSink> sink = SinkFor(*options, leads, color, out);
+                      (options->color == CheckOptions::Color::kAuto && ColorsWanted(report)));
+  const std::unique_ptr<ReportSink> sink = SinkFor(*options, leads, color, report);
   bool allPass = true;
   for (const char* path : options->files) {
-    if (!CheckFile(path, leads, *options, *sink)) allPass = false;
-    if (WriteFailed(out, err)) return 2;
+    const bool passes = options->fix ? FixFile(path, leads, *options, *sink, out, err)
+                                     : CheckFile(path, leads, *options, *sink);
+    if (!passes) allPass = false;
+    if (WriteFailed(out, err) || WriteFailed(report, err)) return 2;
   }
   sink->EndRun();
-  if (WriteFailed(out, err)) return 2;
+  if (WriteFailed(out, err) || WriteFailed(report, err)) return 2;
   return allPass ? 0 : 1;
 }

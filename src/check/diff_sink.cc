@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "check/fix_check.h"
+#include "check/fixed_text.h"
 
 namespace {
 
@@ -12,34 +12,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kContext = 3;
 constexpr std::string_view kNoLineEnd = "\n\\ No newline at end of file\n";
-
-// The fixes of a line that apply together, from the left: from the right,
-// a fix that overlaps one taken is left out.
-std::vector<Fix> Applicable(std::vector<Fix> fixes, std::uint64_t lineLength) {
-  std::sort(fixes.begin(), fixes.end(),
-            [](const Fix& a, const Fix& b) { return a.column > b.column; });
-  std::vector<Fix> taken;
-  std::uint64_t limit = lineLength;
-  for (Fix& fix : fixes) {
-    if (fix.column + fix.length > limit) continue;
-    limit = fix.column;
-    taken.push_back(std::move(fix));
-  }
-  std::reverse(taken.begin(), taken.end());
-  return taken;
-}
-
-// True when a fix changes the line quoted as source (a line kept only in
-// part is taken as changed).
-bool Changes(const std::vector<Fix>& fixes, std::string_view source) {
-  for (const Fix& fix : fixes) {
-    if (fix.column + fix.length > source.size() ||
-        source.substr(fix.column, fix.length) != fix.text) {
-      return true;
-    }
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -69,7 +41,7 @@ void DiffSink::BeginFile(const std::string& name, const std::string& path) {
 }
 
 void DiffSink::Add(const Diagnostic& d) {
-  if (!d.fix || d.line == 0 || d.line < m_pendingLine) return;
+  if (!TakesFix(d, m_pendingLine)) return;
   if (d.line != m_pendingLine) {
     FinishPending();
     m_pendingLine = d.line;
@@ -90,7 +62,7 @@ void DiffSink::FinishPending() {
     if (line.number < m_pendingLine) {
       Take(line, {});
     } else {
-      Take(line, Applicable(std::move(m_pendingFixes), line.length));
+      Take(line, ApplicableFixes(std::move(m_pendingFixes), line.length));
     }
   }
   m_pendingLine = 0;
@@ -98,7 +70,7 @@ void DiffSink::FinishPending() {
 }
 
 void DiffSink::Take(const LineSpan& line, const std::vector<Fix>& fixes) {
-  if (fixes.empty() || !Changes(fixes, m_pendingSource)) {
+  if (!FixesChange(fixes, m_pendingSource)) {
     if (m_hunkOpen && line.number <= m_lastChanged + kContext) {
       AddLine(' ', line);
       m_hunkLast = line.number;
@@ -136,14 +108,11 @@ void DiffSink::AddLine(char mark, const LineSpan& line) {
 
 void DiffSink::AddFixed(const LineSpan& line, const std::vector<Fix>& fixes) {
   const ReportOutput into = [&](std::string_view bytes) { m_body.Append(bytes); };
+  const KeptBytes keep = [&](std::uint64_t from, std::uint64_t count) {
+    m_new.Copy(line.offset + from, count, into);
+  };
   m_body.Append("+");
-  std::uint64_t at = 0;
-  for (const Fix& fix : fixes) {
-    m_new.Copy(line.offset + at, fix.column - at, into);
-    m_body.Append(fix.text);
-    at = fix.column + fix.length;
-  }
-  m_new.Copy(line.offset + at, line.length + line.endBytes - at, into);
+  WriteFixedLine(line.length + line.endBytes, fixes, keep, into);
   if (line.endBytes == 0) m_body.Append(kNoLineEnd);
 }
 

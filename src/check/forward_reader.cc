@@ -18,6 +18,7 @@ bool ForwardReader::Open(const std::string& path) {
   m_size = m_at = 0;
   m_offset = 0;
   m_lines = 0;
+  m_failed = false;
   return true;
 }
 
@@ -31,6 +32,7 @@ bool ForwardReader::Fill() {
   m_offset += m_size;
   m_size = std::fread(m_block.get(), 1, kBlockSize, m_file);
   m_at = 0;
+  if (std::ferror(m_file) != 0) m_failed = true;
   return m_size > 0;
 }
 

@@ -35,6 +35,10 @@ class ForwardReader {
   /// read so far. Fewer when the file ends first.
   void Copy(std::uint64_t offset, std::uint64_t count, const ReportOutput& out);
 
+  /// Whether a read failed since it was opened (the file then seemed to end
+  /// there).
+  bool Failed() const { return m_failed; }
+
  private:
   bool Fill();  // the next block; false at the end
 
@@ -44,4 +48,5 @@ class ForwardReader {
   std::size_t m_at = 0;        // the next byte to read in it
   std::uint64_t m_offset = 0;  // of the block's first byte in the file
   std::size_t m_lines = 0;     // returned by NextLine
+  bool m_failed = false;
 };

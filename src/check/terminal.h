@@ -1,5 +1,6 @@
 // The checker's standard streams where platforms differ: whether a report
-// goes to a terminal that wants colours, and standard input read as bytes.
+// goes to a terminal that wants colours, and standard input read (and a
+// fixed text written) as bytes.
 #pragma once
 
 #include <cstdio>
@@ -9,6 +10,9 @@ bool ColorsWanted(std::FILE* out);
 
 /// Standard input, set to read bytes as they are (no CR LF translation).
 std::FILE* BinaryStandardInput();
+
+/// Sets stream to write bytes as they are (no LF to CR LF translation).
+void WriteBytesAsTheyAre(std::FILE* stream);
 
 /// True when the locale shows a valid UTF-8 character as one character
 /// (its character set is UTF-8): text columns count it as one.

@@ -18,6 +18,8 @@ bool ColorsWanted(std::FILE* out) {
 
 std::FILE* BinaryStandardInput() { return stdin; }
 
+void WriteBytesAsTheyAre(std::FILE*) {}
+
 bool LocaleIsUtf8() {
   // Matched as the C library names it: UTF-8, utf8, ...
   std::string name;

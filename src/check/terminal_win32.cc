@@ -20,6 +20,8 @@ std::FILE* BinaryStandardInput() {
   return stdin;
 }
 
+void WriteBytesAsTheyAre(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
+
 // The process's ANSI code page is UTF-8 only where a manifest or the system
 // setting makes it so.
 bool LocaleIsUtf8() { return GetACP() == CP_UTF8; }

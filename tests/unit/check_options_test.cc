@@ -29,6 +29,7 @@ std::string Outcome(const std::vector<std::string>& args) {
   if (options->codePage) shown << "code page " << *options->codePage << "; ";
   if (options->maxErrors) shown << "max errors " << *options->maxErrors << "; ";
   if (options->stdinName != "-") shown << "stdin name " << options->stdinName << "; ";
+  if (options->fix) shown << "fix; ";
   if (options->listIds) shown << "list IDs; ";
   if (options->explain) shown << "explain " << IdOf(*options->explain) << "; ";
   shown << "files:";
@@ -94,6 +95,16 @@ TEST(CheckOptions, ValuesInEveryForm) {
       {{"--explain", "disabel"}, "unknown ID 'disabel' (aliascheck --list-ids lists them)"},
       {{"--explain", "Ctrl-Z"}, "unknown ID 'Ctrl-Z' (aliascheck --list-ids lists them)"},
       {{"--explainctrl-z"}, "unknown option '--explainctrl-z'"},
+      // --fix writes what -f diff shows: both at once is a mistake, in any order.
+      {{"--fix", "a"}, "fix; files: a"},
+      {{"--fix", "-"}, "fix; files: -"},
+      {{"--fix", "-fjson", "a"}, "format json; fix; files: a"},
+      {{"--fix", "-f", "diff", "a"},
+       "'--fix' applies the fixes that '-f diff' shows; give one of them"},
+      {{"-fdiff", "a", "--fix"},
+       "'--fix' applies the fixes that '-f diff' shows; give one of them"},
+      {{"--fix"}, "no old alias file given"},
+      {{"--fixes", "a"}, "unknown option '--fixes'"},
   };
   for (const ValueCase& c : cases) {
     std::string args;
