@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "check/file_check.h"
 #include "check/file_reading.h"
 #include "check/json_sink.h"
+#include "check/lsp/server.h"
 #include "check/sarif_sink.h"
 #include "check/terminal.h"
 #include "check/text_sink.h"
@@ -53,6 +55,8 @@ constexpr std::string_view kHelp =
     "      --werror       fail on warnings as well (those left on)\n"
     "      --list-ids     list every ID with its severity and help, and exit\n"
     "      --explain ID   explain the finding ID, with an example, and exit\n"
+    "      --lsp          serve editors as a language server (LSP) on standard\n"
+    "                     input and output\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
@@ -151,6 +155,12 @@ int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLe
   if (options->listIds || options->explain) {
     Write(out, options->listIds ? IdList() : Explanation(*options->explain));
     return WriteFailed(out, err) ? 2 : 0;
+  }
+  if (options->lsp) {
+    // The protocol's frames are bytes: no CR LF translation either way.
+    BinaryStandardInput();
+    BinaryStandardOutput();
+    return lsp::Serve(std::cin, std::cout);
   }
   const LeadByteSet leads = options->codePage ? CodePageLeadBytes(*options->codePage) : systemLeads;
   const bool color = options->format == CheckOptions::Format::kGcc &&

@@ -1,5 +1,5 @@
 // The checker's standard streams where platforms differ: whether a report
-// goes to a terminal that wants colours, and standard input read as bytes.
+// goes to a terminal that wants colours, standard input and output as bytes.
 #pragma once
 
 #include <cstdio>
@@ -9,6 +9,9 @@ bool ColorsWanted(std::FILE* out);
 
 /// Standard input, set to read bytes as they are (no CR LF translation).
 std::FILE* BinaryStandardInput();
+
+/// Standard output, set to write bytes as they are (no LF to CR LF).
+std::FILE* BinaryStandardOutput();
 
 /// True when the locale shows a valid UTF-8 character as one character
 /// (its character set is UTF-8): text columns count it as one.

@@ -18,6 +18,8 @@ bool ColorsWanted(std::FILE* out) {
 
 std::FILE* BinaryStandardInput() { return stdin; }
 
+std::FILE* BinaryStandardOutput() { return stdout; }
+
 bool LocaleIsUtf8() {
   // Matched as the C library names it: UTF-8, utf8, ...
   std::string name;

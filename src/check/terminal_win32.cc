@@ -20,6 +20,11 @@ std::FILE* BinaryStandardInput() {
   return stdin;
 }
 
+std::FILE* BinaryStandardOutput() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  return stdout;
+}
+
 // The process's ANSI code page is UTF-8 only where a manifest or the system
 // setting makes it so.
 bool LocaleIsUtf8() { return GetACP() == CP_UTF8; }

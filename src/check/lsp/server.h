@@ -1,0 +1,14 @@
+// aliascheck --lsp: a Language Server Protocol server for old alias files.
+#pragma once
+
+#include <istream>
+#include <ostream>
+
+namespace lsp {
+
+/// Serves one client that writes to in and reads out, until it says exit or
+/// in ends; returns the exit status LSP gives: 0 after a shutdown request,
+/// 1 otherwise.
+int Serve(std::istream& in, std::ostream& out);
+
+}  // namespace lsp
