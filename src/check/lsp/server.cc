@@ -143,8 +143,8 @@ std::optional<int> Server::Take(const std::string& body) {
   Result result;
   try {
     result = Request(name, params);
-  } catch (const Json::exception& e) {
-    result = Failure{kInvalidParams, std::string("invalid parameters: ") + e.what()};
+  } catch (const Json::exception&) {
+    result = Failure{kInvalidParams, "invalid parameters of " + name};
   }
   Reply(id, result);
   return std::nullopt;
