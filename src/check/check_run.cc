@@ -160,7 +160,11 @@ int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLe
     // The protocol's frames are bytes: no CR LF translation either way.
     BinaryStandardInput();
     BinaryStandardOutput();
-    return lsp::Serve(std::cin, std::cout);
+    // -c and -e hold until the editor sets its own.
+    lsp::Settings settings;
+    settings.codePage = options->codePage.value_or(0);
+    settings.excluded = options->excluded;
+    return lsp::Serve(std::cin, std::cout, settings);
   }
   const LeadByteSet leads = options->codePage ? CodePageLeadBytes(*options->codePage) : systemLeads;
   const bool color = options->format == CheckOptions::Format::kGcc &&

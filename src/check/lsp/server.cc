@@ -48,7 +48,7 @@ struct Failure {
 
 class Server {
  public:
-  explicit Server(std::ostream& out) : m_out(out) {}
+  Server(std::ostream& out, const Settings& settings) : m_out(out), m_settings(settings) {}
 
   // Handles one message's body; the exit status once the client said exit.
   std::optional<int> Take(const std::string& body);
@@ -269,8 +269,8 @@ void Server::Configure(const Json& options) {
 
 }  // namespace
 
-int Serve(std::istream& in, std::ostream& out) {
-  Server server(out);
+int Serve(std::istream& in, std::ostream& out, const Settings& settings) {
+  Server server(out, settings);
   std::string body;
   while (true) {
     std::size_t length = 0;
