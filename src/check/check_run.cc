@@ -160,6 +160,7 @@ int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLe
     // The protocol's frames are bytes: no CR LF translation either way.
     BinaryStandardInput();
     BinaryStandardOutput();
+    IgnoreBrokenPipe();
     // -c and -e hold until the editor sets its own.
     lsp::Settings settings;
     settings.codePage = options->codePage.value_or(0);

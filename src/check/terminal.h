@@ -13,6 +13,10 @@ std::FILE* BinaryStandardInput();
 /// Standard output, set to write bytes as they are (no LF to CR LF).
 std::FILE* BinaryStandardOutput();
 
+/// Makes a write to a pipe whose reader is gone fail instead of ending the
+/// process, so that a server sees its client go.
+void IgnoreBrokenPipe();
+
 /// True when the locale shows a valid UTF-8 character as one character
 /// (its character set is UTF-8): text columns count it as one.
 bool LocaleIsUtf8();

@@ -25,6 +25,9 @@ std::FILE* BinaryStandardOutput() {
   return stdout;
 }
 
+// Windows has no SIGPIPE: a write to a closed pipe fails already.
+void IgnoreBrokenPipe() {}
+
 // The process's ANSI code page is UTF-8 only where a manifest or the system
 // setting makes it so.
 bool LocaleIsUtf8() { return GetACP() == CP_UTF8; }

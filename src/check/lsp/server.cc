@@ -287,6 +287,8 @@ int Serve(std::istream& in, std::ostream& out, const Settings& settings) {
         break;
     }
     if (const std::optional<int> status = server.Take(body)) return *status;
+    // The client is gone when its end of the output is.
+    if (!out) return server.EndStatus();
   }
 }
 
