@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "check/explain.h"
+#include "check/finding_ids.h"
 #include "check/lsp/positions.h"
 #include "check/lsp/server.h"
 #include "check/lsp/transport.h"
@@ -243,11 +245,19 @@ TEST(LspServer, AnswersEachMessageAsTheProtocolSays) {
                      {"kind", "source.fixAll"},
                      {"edit", {{"changes", {{"file:///a", {kBlanksEdit}}}}}}}})},
        1},
+      {"hover on a finding: its explanation",
+       Open(kBlanks) + OnDocument("textDocument/hover", {{"position", At(0, 9)}}, 22),
+       {Published("file:///a", {kBlanksFinding}),
+        Result(22,
+               {{"contents",
+                 {{"kind", "plaintext"}, {"value", Explanation(*FindingOfId("blanks-dropped"))}}},
+                {"range", Range(0, 7, 14)}})},
+       1},
       {"hover, definition and symbols",
        Open("staff: ann, \\ops\nops: bob, carl\n") +
            OnDocument("textDocument/hover", {{"position", At(0, 14)}}, 17) +
            OnDocument("textDocument/hover", {{"position", At(1, 1)}}, 18) +
-           OnDocument("textDocument/hover", {{"position", At(0, 9)}}, 19) +
+           OnDocument("textDocument/hover", {{"position", At(0, 6)}}, 19) +
            OnDocument("textDocument/definition", {{"position", At(0, 13)}}, 20) +
            OnDocument("textDocument/documentSymbol", Json::object(), 21),
        {Published("file:///a", Json::array()),

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "check/checked_file.h"
+#include "check/explain.h"
 #include "check/lsp/diagnostics.h"
 
 namespace lsp {
@@ -25,6 +26,7 @@ struct Word {
   std::size_t line;
   std::size_t column;  // bytes, from 0
   std::string_view text;
+  std::size_t cursor;  // the byte under the cursor
 };
 
 Word WordAt(const Document& document, Position position, Encoding encoding) {
@@ -36,7 +38,7 @@ Word WordAt(const Document& document, Position position, Encoding encoding) {
   while (start > 0 && !Separates(line[start - 1])) --start;
   while (end < line.size() && !Separates(line[end])) ++end;
   if (start < end && line[start] == '\\') ++start;
-  return {place.line, start, line.substr(start, end - start)};
+  return {place.line, start, line.substr(start, end - start), place.column};
 }
 
 // The alias that word names: the one defined on word's line when that is
@@ -70,12 +72,25 @@ std::string MembersText(const CheckedAlias& alias) {
   return text;
 }
 
+// The explanation of the finding under the cursor, as --explain gives it:
+// no page on the web explains an ID for a diagnostic to link to.
+Json ExplainedFinding(const Document& document, const Word& word, Encoding encoding) {
+  for (const Diagnostic& d : document.check.diagnostics) {
+    if (d.line != word.line || word.cursor < d.column || word.cursor >= EndByte(d)) continue;
+    const std::string explanation = Explanation(d.finding);
+    if (explanation.empty()) continue;
+    return {{"contents", {{"kind", "plaintext"}, {"value", Utf8Text(explanation)}}},
+            {"range", RangeOf(document, d.line, d.column, EndByte(d) - d.column, encoding)}};
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Json Hover(const Document& document, Position position, Encoding encoding) {
   const Word word = WordAt(document, position, encoding);
   const CheckedAlias* alias = AliasNamed(document, word);
-  if (alias == nullptr) return nullptr;
+  if (alias == nullptr) return ExplainedFinding(document, word, encoding);
   const std::size_t count = alias->members.size();
   const std::string value = "```\n" + MembersText(*alias) + "\n```\n" + std::to_string(count) +
                             (count == 1 ? " member" : " members") + ", defined on line " +

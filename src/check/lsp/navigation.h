@@ -12,7 +12,8 @@ namespace lsp {
 
 /// The answer to textDocument/hover at position: on an alias's name, its
 /// members as the new file holds them; on a member that names an alias of
-/// the document, that alias's members; else null.
+/// the document, that alias's members; else on a finding, its explanation
+/// (as --explain gives it); else null.
 nlohmann::json Hover(const Document& document, Position position, Encoding encoding);
 
 /// The answer to textDocument/definition at position: where the alias that
