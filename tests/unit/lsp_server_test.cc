@@ -166,6 +166,14 @@ TEST(LspServer, AnswersEachMessageAsTheProtocolSays) {
                   std::to_string(lsp::kMaxBody)),
         kShutdownReply},
        0},
+      {"nested too deep, then a message",
+       Framed(R"({"jsonrpc":"2.0","id":1,"method":"x","params":)" + std::string(100000, '[') +
+              std::string(100000, ']') + "}") +
+           Framed(R"({"jsonrpc":"2.0","id":2,"method":"x","params":[[["]]]]]]]]]]"]]]})") +
+           kShutdownExit,
+       {Error(nullptr, -32600, "the message nests deeper than 64 levels"),
+        Error(2, -32601, "unknown method x"), kShutdownReply},
+       0},
       {"a header without a length, then a message",
        "Content-Type: x\r\n\r\n" + kShutdownExit,
        {Error(nullptr, -32700, "header without a valid Content-Length"), kShutdownReply},

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -39,6 +40,33 @@ constexpr int kServerNotInitialized = -32002;
 constexpr int kFullSync = 1;
 // MessageType.Warning of window/logMessage.
 constexpr int kWarningMessage = 2;
+
+// No LSP message nests deeper; a deeper one would cost a stack frame a level
+// wherever the library copies or walks it.
+constexpr int kMaxDepth = 64;
+
+// True when arrays and objects in body nest deeper than kMaxDepth.
+bool NestsTooDeep(std::string_view body) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
 
 // A request's failure, answered as a JSON-RPC error.
 struct Failure {
@@ -104,6 +132,11 @@ void Server::Reply(const Json& id, const Result& result) {
 }
 
 std::optional<int> Server::Take(const std::string& body) {
+  if (NestsTooDeep(body)) {
+    Reply(nullptr, Failure{kInvalidRequest, "the message nests deeper than " +
+                                                std::to_string(kMaxDepth) + " levels"});
+    return std::nullopt;
+  }
   const Json message = Json::parse(body, nullptr, false);
   if (message.is_discarded()) {
     Reply(nullptr, Failure{kParseError, "the message is not JSON"});
