@@ -190,6 +190,8 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
       options.version = true;
     } else if (arg == "--list-ids") {
       options.listIds = true;
+    } else if (arg == "--lsp") {
+      options.lsp = true;
     } else if (arg[1] == '-') {
       *problem = "unknown option '" + std::string(arg) + "'";
       return std::nullopt;
@@ -223,7 +225,7 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
     }
   }
   if (options.files.empty() && !options.help && !options.version && !options.listIds &&
-      !options.explain) {
+      !options.explain && !options.lsp) {
     *problem = "no old alias file given";
     return std::nullopt;
   }

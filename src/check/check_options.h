@@ -26,6 +26,7 @@ struct CheckOptions {
   bool version = false;
   bool listIds = false;            // --list-ids: every ID, its severity and help
   std::optional<Finding> explain;  // --explain ID: what the finding means
+  bool lsp = false;                // --lsp: serve editors on the standard streams
   std::vector<const char*> files;
 };
 

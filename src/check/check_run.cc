@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "check/file_fixing.h"
 #include "check/file_reading.h"
 #include "check/json_sink.h"
+#include "check/lsp/server.h"
 #include "check/sarif_sink.h"
 #include "check/terminal.h"
 #include "check/text_sink.h"
@@ -60,6 +62,8 @@ constexpr std::string_view kHelp =
     "                     to standard error\n"
     "      --list-ids     list every ID with its severity and help, and exit\n"
     "      --explain ID   explain the finding ID, with an example, and exit\n"
+    "      --lsp          serve editors as a language server (LSP) on standard\n"
+    "                     input and output\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
@@ -254,6 +258,17 @@ int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLe
   if (options->listIds || options->explain) {
     Write(out, options->listIds ? IdList() : Explanation(*options->explain));
     return WriteFailed(out, err) ? 2 : 0;
+  }
+  if (options->lsp) {
+    // The protocol's frames are bytes: no CR LF translation either way.
+    BinaryStandardInput();
+    WriteBytesAsTheyAre(stdout);
+    IgnoreBrokenPipe();
+    // -c and -e hold until the editor sets its own.
+    lsp::Settings settings;
+    settings.codePage = options->codePage.value_or(0);
+    settings.excluded = options->excluded;
+    return lsp::Serve(std::cin, std::cout, settings);
   }
   const LeadByteSet leads = options->codePage ? CodePageLeadBytes(*options->codePage) : systemLeads;
   // With the fixed text of standard input on out, the report goes to err.

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ bool ColorsWanted(std::FILE* out) {
 std::FILE* BinaryStandardInput() { return stdin; }
 
 void WriteBytesAsTheyAre(std::FILE*) {}
+
+void IgnoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
 
 bool LocaleIsUtf8() {
   // Matched as the C library names it: UTF-8, utf8, ...

@@ -22,6 +22,9 @@ std::FILE* BinaryStandardInput() {
 
 void WriteBytesAsTheyAre(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
+// Windows has no SIGPIPE: a write to a closed pipe fails already.
+void IgnoreBrokenPipe() {}
+
 // The process's ANSI code page is UTF-8 only where a manifest or the system
 // setting makes it so.
 bool LocaleIsUtf8() { return GetACP() == CP_UTF8; }

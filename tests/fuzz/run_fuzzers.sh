@@ -12,7 +12,7 @@ seconds="${1:-60}"
 build="$(cd "${2:-$here/../../build-fuzz}" && pwd)"
 shift $(($# < 2 ? $# : 2))
 targets=("$@")
-((${#targets[@]})) || targets=(pipeline split_tokens quote)
+((${#targets[@]})) || targets=(pipeline split_tokens quote lsp)
 
 if [[ -n "${FUZZ_WORK_DIR:-}" ]]; then
   scratch="$FUZZ_WORK_DIR"
@@ -38,7 +38,7 @@ for target in "${targets[@]}"; do
   [[ -d "$here/corpus/$target" ]] && kept=("$here/corpus/$target")
   # Tokens need no length to break their rules; short inputs run faster.
   limits=()
-  if [[ "$target" != pipeline ]]; then limits=(-max_len=1024); fi
+  if [[ "$target" != pipeline && "$target" != lsp ]]; then limits=(-max_len=1024); fi
   echo "== fuzz_$target for ${seconds}s"
   "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${limits[@]}" \
     -print_final_stats=1 -artifact_prefix="$build/fuzz-findings/$target-" \

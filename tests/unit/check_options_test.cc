@@ -32,6 +32,7 @@ std::string Outcome(const std::vector<std::string>& args) {
   if (options->fix) shown << "fix; ";
   if (options->listIds) shown << "list IDs; ";
   if (options->explain) shown << "explain " << IdOf(*options->explain) << "; ";
+  if (options->lsp) shown << "lsp; ";
   shown << "files:";
   for (const char* file : options->files) shown << ' ' << file;
   return shown.str();
@@ -91,6 +92,11 @@ TEST(CheckOptions, ValuesInEveryForm) {
       {{"--explain=code-page"}, "explain code-page; files:"},
       {{"--explain", "missing-colon", "a"}, "explain missing-colon; files: a"},
       {{"--explain"}, "option '--explain' needs an ID"},
+      // The language server reads its documents from the editor.
+      {{"--lsp"}, "lsp; files:"},
+      {{"--lsp", "-c932", "-e", "blanks-dropped"},
+       "exclude blanks-dropped; code page 932; lsp; files:"},
+      {{"--lsp=x"}, "unknown option '--lsp=x'"},
       {{"--explain="}, "unknown ID '' (aliascheck --list-ids lists them)"},
       {{"--explain", "disabel"}, "unknown ID 'disabel' (aliascheck --list-ids lists them)"},
       {{"--explain", "Ctrl-Z"}, "unknown ID 'Ctrl-Z' (aliascheck --list-ids lists them)"},

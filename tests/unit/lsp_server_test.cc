@@ -1,0 +1,400 @@
+// The language server at the level of its protocol: messages in, messages
+// out, through string streams.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check/explain.h"
+#include "check/finding_ids.h"
+#include "check/lsp/positions.h"
+#include "check/lsp/server.h"
+#include "check/lsp/transport.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::string Framed(const std::string& body) {
+  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// A request (with an id) or a notification (id null) as framed JSON.
+std::string Message(const std::string& method, const Json& params, Json id = nullptr) {
+  Json message = {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
+  if (!id.is_null()) message["id"] = id;
+  return Framed(message.dump());
+}
+
+std::string Initialize(const Json& capabilities = Json::object(), const Json& options = nullptr) {
+  Json params = {{"capabilities", capabilities}};
+  if (!options.is_null()) params["initializationOptions"] = options;
+  return Message("initialize", params, 0) + Message("initialized", Json::object());
+}
+
+std::string Open(const std::string& text, const std::string& uri = "file:///a") {
+  return Message("textDocument/didOpen",
+                 {{"textDocument",
+                   {{"uri", uri}, {"languageId", "aliases"}, {"version", 1}, {"text", text}}}});
+}
+
+Json At(int line, int character) { return {{"line", line}, {"character", character}}; }
+
+Json Range(int line, int start, int end) {
+  return {{"start", At(line, start)}, {"end", At(line, end)}};
+}
+
+std::string OnDocument(const std::string& method, Json params, int id,
+                       const std::string& uri = "file:///a") {
+  params["textDocument"] = {{"uri", uri}};
+  return Message(method, params, id);
+}
+
+struct Served {
+  int status;
+  std::vector<Json> messages;
+  std::string rest;  // output that is no whole frame
+};
+
+Served Serve(const std::string& input) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  Served served;
+  served.status = lsp::Serve(in, out);
+  std::istringstream written(out.str());
+  std::string body;
+  std::size_t length = 0;
+  while (lsp::ReadFrame(written, &body, &length) == lsp::Frame::kMessage) {
+    served.messages.push_back(Json::parse(body));
+  }
+  return served;
+}
+
+Json Error(Json id, int code, const std::string& message) {
+  return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
+}
+
+Json Result(Json id, Json result) { return {{"jsonrpc", "2.0"}, {"id", id}, {"result", result}}; }
+
+Json Notice(const std::string& method, Json params) {
+  return {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
+}
+
+Json Published(const std::string& uri, Json diagnostics, int version = 1) {
+  Json params = {{"uri", uri}, {"diagnostics", diagnostics}};
+  if (version >= 0) params["version"] = version;
+  return Notice("textDocument/publishDiagnostics", params);
+}
+
+// "staff: ann bob": the blanks in the member are dropped.
+const char* const kBlanks = "staff: ann bob\n";
+const Json kBlanksFinding = {
+    {"range", Range(0, 7, 14)},
+    {"severity", 2},
+    {"source", "aliascheck"},
+    {"code", "blanks-dropped"},
+    {"message", "blanks dropped inside 'ann bob': it converts as 'annbob'"}};
+const Json kBlanksEdit = {{"range", Range(0, 7, 14)}, {"newText", "ann\\ bob"}};
+
+const std::string kShutdownExit =
+    Message("shutdown", nullptr, 99) + Framed(R"({"jsonrpc":"2.0","method":"exit"})");
+const Json kShutdownReply = Result(99, nullptr);
+
+struct ProtocolCase {
+  const char* name;
+  std::string input;  // after initialize and initialized, unless raw
+  std::vector<Json> expected;
+  int status;
+  bool raw = false;  // the input is all, with no initialize before it
+};
+
+TEST(LspServer, AnswersEachMessageAsTheProtocolSays) {
+  const std::string big(lsp::kMaxBody + 1, ' ');
+  const std::vector<ProtocolCase> cases = {
+      {"no JSON",
+       Framed("{\"jsonrpc\": \"2.0\", \"id\": 1,") + kShutdownExit,
+       {Error(nullptr, -32700, "the message is not JSON"), kShutdownReply},
+       0},
+      {"no JSON-RPC object",
+       Framed("[1, 2]") + Framed(R"({"id": 3, "method": "shutdown"})"),
+       {Error(nullptr, -32600, "not a JSON-RPC 2.0 message"),
+        Error(3, -32600, "not a JSON-RPC 2.0 message")},
+       1},
+      {"an id that is no id",
+       Framed(R"({"jsonrpc":"2.0","id":{},"method":"shutdown"})"),
+       {Error(nullptr, -32600, "not a JSON-RPC 2.0 message")},
+       1},
+      {"no method",
+       Framed(R"({"jsonrpc":"2.0","id":4})") + Framed(R"({"jsonrpc":"2.0","id":5,"result":null})"),
+       {Error(4, -32600, "a message without a method")},
+       1},
+      {"an unknown request and notification",
+       Message("textDocument/rename", Json::object(), 6) + Message("$/unknown", Json::object()),
+       {Error(6, -32601, "unknown method textDocument/rename")},
+       1},
+      {"a request before initialize",
+       Message("textDocument/hover", Json::object(), 7),
+       {Error(7, -32002, "initialize was not sent")},
+       1,
+       true},
+      {"a second initialize",
+       Message("initialize", Json::object(), 8),
+       {Error(8, -32600, "initialize was already sent")},
+       1},
+      {"a request for a document not open",
+       OnDocument("textDocument/hover", {{"position", At(0, 0)}}, 9),
+       {Error(9, -32602, "the document is not open: file:///a")},
+       1},
+      {"a closed document",
+       Open(kBlanks) +
+           Message("textDocument/didClose", {{"textDocument", {{"uri", "file:///a"}}}}) +
+           OnDocument("textDocument/documentSymbol", Json::object(), 10),
+       {Published("file:///a", {kBlanksFinding}), Published("file:///a", Json::array(), -1),
+        Error(10, -32602, "the document is not open: file:///a")},
+       1},
+      {"parameters of the wrong type",
+       Open(kBlanks) + OnDocument("textDocument/hover", {{"position", "here"}}, 11),
+       {Published("file:///a", {kBlanksFinding}),
+        Error(11, -32602, "invalid parameters of textDocument/hover")},
+       1},
+      {"a body over the limit, then a message",
+       Framed(big) + kShutdownExit,
+       {Error(nullptr, -32600,
+              "message of " + std::to_string(big.size()) + " bytes is over the limit of " +
+                  std::to_string(lsp::kMaxBody)),
+        kShutdownReply},
+       0},
+      {"nested too deep, then a message",
+       Framed(R"({"jsonrpc":"2.0","id":1,"method":"x","params":)" + std::string(100000, '[') +
+              std::string(100000, ']') + "}") +
+           Framed(R"({"jsonrpc":"2.0","id":2,"method":"x","params":[[["]]]]]]]]]]"]]]})") +
+           kShutdownExit,
+       {Error(nullptr, -32600, "the message nests deeper than 64 levels"),
+        Error(2, -32601, "unknown method x"), kShutdownReply},
+       0},
+      {"a header without a length, then a message",
+       "Content-Type: x\r\n\r\n" + kShutdownExit,
+       {Error(nullptr, -32700, "header without a valid Content-Length"), kShutdownReply},
+       0},
+      {"exit without shutdown", Framed(R"({"jsonrpc":"2.0","method":"exit"})"), {}, 1},
+      {"the input ends after shutdown", Message("shutdown", nullptr, 12), {Result(12, nullptr)}, 0},
+      {"the input ends inside a body", "Content-Length: 100\r\n\r\n{\"jsonrpc\"", {}, 1},
+      {"a request after shutdown",
+       Message("shutdown", nullptr, 13) + Message("textDocument/hover", Json::object(), 14),
+       {Result(13, nullptr), Error(14, -32600, "the server is shut down")},
+       0},
+      {"open, change, save",
+       Open(kBlanks) +
+           Message("textDocument/didChange",
+                   {{"textDocument", {{"uri", "file:///a"}, {"version", 2}}},
+                    {"contentChanges", {{{"text", "staff: ann\n"}}}}}) +
+           Message("textDocument/didSave",
+                   {{"textDocument", {{"uri", "file:///a"}}}, {"text", "x\n"}}),
+       {Published("file:///a", {kBlanksFinding}), Published("file:///a", Json::array(), 2),
+        Published(
+            "file:///a",
+            {{{"range", Range(0, 0, 1)},
+              {"severity", 1},
+              {"source", "aliascheck"},
+              {"code", "missing-colon"},
+              {"message", "definition without ':': 'x' reads as 'x'; put ':' after the name"}}},
+            2)},
+       1},
+      {"a change of a range",
+       Open(kBlanks) +
+           Message("textDocument/didChange",
+                   {{"textDocument", {{"uri", "file:///a"}, {"version", 2}}},
+                    {"contentChanges", {{{"range", Range(0, 10, 11)}, {"text", "\\ "}}}}}),
+       {Published("file:///a", {kBlanksFinding}), Published("file:///a", Json::array(), 2)},
+       1},
+      {"settings exclude an ID",
+       Open(kBlanks) + Message("workspace/didChangeConfiguration",
+                               {{"settings", {{"aliascheck", {{"exclude", {"blanks-dropped"}}}}}}}),
+       {Published("file:///a", {kBlanksFinding}), Published("file:///a", Json::array())},
+       1},
+      {"settings refused",
+       Message("workspace/didChangeConfiguration",
+               {{"settings", {{"codePage", 1252}, {"exclude", "missing-colon,nope"}}}}),
+       {Notice("window/logMessage",
+               {{"type", 2},
+                {"message",
+                 "aliascheck: unknown code page 1252 (use 0, 932, 936, 949, 950 or "
+                 "1361)"}}),
+        Notice("window/logMessage",
+               {{"type", 2},
+                {"message",
+                 "aliascheck: 'missing-colon' is an error, which fails the conversion: it cannot "
+                 "be turned off"}}),
+        Notice("window/logMessage",
+               {{"type", 2},
+                {"message", "aliascheck: unknown ID 'nope' (aliascheck --list-ids lists them)"}})},
+       1},
+      {"quick fix and fix all",
+       Open(kBlanks) +
+           OnDocument("textDocument/codeAction",
+                      {{"range", Range(0, 0, 0)}, {"context", {{"diagnostics", Json::array()}}}},
+                      15) +
+           OnDocument("textDocument/codeAction",
+                      {{"range", Range(0, 0, 0)},
+                       {"context", {{"diagnostics", Json::array()}, {"only", {"source"}}}}},
+                      16),
+       {Published("file:///a", {kBlanksFinding}),
+        Result(15, {{{"title", "write 'ann\\ bob'"},
+                     {"kind", "quickfix"},
+                     {"diagnostics", {kBlanksFinding}},
+                     {"isPreferred", true},
+                     {"edit", {{"changes", {{"file:///a", {kBlanksEdit}}}}}}},
+                    {{"title", "Apply every aliascheck fix"},
+                     {"kind", "source.fixAll"},
+                     {"edit", {{"changes", {{"file:///a", {kBlanksEdit}}}}}}}}),
+        Result(16, {{{"title", "Apply every aliascheck fix"},
+                     {"kind", "source.fixAll"},
+                     {"edit", {{"changes", {{"file:///a", {kBlanksEdit}}}}}}}})},
+       1},
+      {"hover on a finding: its explanation",
+       Open(kBlanks) + OnDocument("textDocument/hover", {{"position", At(0, 9)}}, 22),
+       {Published("file:///a", {kBlanksFinding}),
+        Result(22,
+               {{"contents",
+                 {{"kind", "plaintext"}, {"value", Explanation(*FindingOfId("blanks-dropped"))}}},
+                {"range", Range(0, 7, 14)}})},
+       1},
+      {"hover, definition and symbols",
+       Open("staff: ann, \\ops\nops: bob, carl\n") +
+           OnDocument("textDocument/hover", {{"position", At(0, 14)}}, 17) +
+           OnDocument("textDocument/hover", {{"position", At(1, 1)}}, 18) +
+           OnDocument("textDocument/hover", {{"position", At(0, 6)}}, 19) +
+           OnDocument("textDocument/definition", {{"position", At(0, 13)}}, 20) +
+           OnDocument("textDocument/documentSymbol", Json::object(), 21),
+       {Published("file:///a", Json::array()),
+        Result(17, {{"contents",
+                     {{"kind", "markdown"},
+                      {"value", "```\nops: bob, carl\n```\n2 members, defined on line 2"}}},
+                    {"range", Range(0, 13, 16)}}),
+        Result(18, {{"contents",
+                     {{"kind", "markdown"},
+                      {"value", "```\nops: bob, carl\n```\n2 members, defined on line 2"}}},
+                    {"range", Range(1, 0, 3)}}),
+        Result(19, nullptr), Result(20, {{"uri", "file:///a"}, {"range", Range(1, 0, 3)}}),
+        Result(21, {{{"name", "staff"},
+                     {"detail", "2 members"},
+                     {"kind", 13},
+                     {"range", Range(0, 0, 16)},
+                     {"selectionRange", Range(0, 0, 5)}},
+                    {{"name", "ops"},
+                     {"detail", "2 members"},
+                     {"kind", 13},
+                     {"range", Range(1, 0, 14)},
+                     {"selectionRange", Range(1, 0, 3)}}})},
+       1},
+  };
+  for (const ProtocolCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Served served = Serve(c.raw ? c.input : Initialize() + c.input);
+    std::vector<Json> got = served.messages;
+    if (!c.raw) {
+      ASSERT_FALSE(got.empty());
+      EXPECT_EQ(got.front().value("id", Json()), 0);
+      got.erase(got.begin());
+    }
+    EXPECT_EQ(Json(got).dump(2), Json(c.expected).dump(2));
+    EXPECT_EQ(served.status, c.status);
+  }
+}
+
+TEST(LspServer, CountsPositionsInTheEncodingAgreed) {
+  // The blanks of '𝄞 ann bob' sit after a name of 'ä' (two bytes, one
+  // UTF-16 unit) and a character above U+FFFF (four bytes, two units).
+  const std::string text =
+      "st\xC3\xA4"
+      "ff: \xF0\x9D\x84\x9E ann bob\n";
+  struct Case {
+    const char* name;
+    Json capabilities;
+    const char* encoding;
+    Json range;
+  };
+  const std::vector<Case> cases = {
+      {"no encoding offered", Json::object(), "utf-16", Range(0, 7, 17)},
+      {"UTF-16 only",
+       {{"general", {{"positionEncodings", {"utf-16"}}}}},
+       "utf-16",
+       Range(0, 7, 17)},
+      {"UTF-8 offered",
+       {{"general", {{"positionEncodings", {"utf-16", "utf-8"}}}}},
+       "utf-8",
+       Range(0, 8, 20)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Served served = Serve(Initialize(c.capabilities) + Open(text));
+    ASSERT_EQ(served.messages.size(), 2u);
+    EXPECT_EQ(served.messages[0]["result"]["capabilities"]["positionEncoding"], c.encoding);
+    EXPECT_EQ(served.messages[1]["params"]["diagnostics"][0]["range"], c.range);
+  }
+}
+
+TEST(LspServer, TakesSettingsAtInitialisation) {
+  const Served served =
+      Serve(Initialize(Json::object(), {{"exclude", {"blanks-dropped"}}}) + Open(kBlanks));
+  ASSERT_EQ(served.messages.size(), 2u);
+  EXPECT_EQ(served.messages[1], Published("file:///a", Json::array()));
+}
+
+TEST(LspPositions, MapsCheckerPlacesToClientPositionsAndBack) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t line;    // the checker's, from 1
+    std::size_t column;  // bytes
+    lsp::Encoding encoding;
+    bool end;
+    lsp::Position expected;
+  };
+  using lsp::Encoding;
+  const std::vector<Case> cases = {
+      {"first byte", "ab\ncd\n", 2, 1, Encoding::kUtf16, false, {1, 1}},
+      {"CR LF ends a line once", "ab\r\ncd\r\n", 2, 1, Encoding::kUtf16, false, {1, 1}},
+      {"the CR of CR LF ends the line", "ab\r\ncd\r\n", 1, 2, Encoding::kUtf16, false, {0, 2}},
+      {"past the CR of CR LF", "ab\r\ncd\r\n", 1, 3, Encoding::kUtf16, false, {0, 2}},
+      {"a lone CR ends a client's line", "a\rb c\n", 1, 3, Encoding::kUtf16, false, {1, 1}},
+      {"two bytes, one unit", "\xC3\xA4x\n", 1, 2, Encoding::kUtf16, false, {0, 1}},
+      {"two bytes in UTF-8", "\xC3\xA4x\n", 1, 2, Encoding::kUtf8, false, {0, 2}},
+      {"four bytes, two units", "\xF0\x9D\x84\x9Ex\n", 1, 4, Encoding::kUtf16, false, {0, 2}},
+      {"inside a character: its start",
+       "\xF0\x9D\x84\x9Ex\n",
+       1,
+       2,
+       Encoding::kUtf16,
+       false,
+       {0, 0}},
+      {"inside a character, an end: after it",
+       "\xF0\x9D\x84\x9Ex\n",
+       1,
+       2,
+       Encoding::kUtf16,
+       true,
+       {0, 2}},
+      {"past the line's end", "ab\ncd\n", 1, 9, Encoding::kUtf16, false, {0, 2}},
+      {"a line past the end", "ab\n", 5, 0, Encoding::kUtf16, false, {1, 0}},
+      {"the file as a whole", "ab\n", 0, 0, Encoding::kUtf16, false, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const lsp::LineIndex lines(c.text);
+    const std::size_t offset = lines.OffsetOf(c.text, c.line, c.column);
+    const lsp::Position got = lines.PositionOf(c.text, offset, c.encoding, c.end);
+    EXPECT_EQ(got.line, c.expected.line);
+    EXPECT_EQ(got.character, c.expected.character);
+    if (!c.end) {
+      // Back to the offset, unless the place was inside a character or a line break.
+      const std::size_t back = lines.OffsetAt(c.text, got, c.encoding);
+      EXPECT_LE(back, offset);
+      EXPECT_EQ(lines.PositionOf(c.text, back, c.encoding).character, got.character);
+    }
+  }
+}
+
+}  // namespace
