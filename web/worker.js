@@ -1,0 +1,115 @@
+"use strict";
+// The page's worker: runs the checker and the converter (the module above
+// this script) away from the page, so that typing never waits for a check.
+// Requests: { kind: "check" | "diff" | "explain" | "ids", seq, ... };
+// each answer carries the seq of its request.
+
+const modulePromise = createAliasconvModule();
+// Findings sent to the page in one message at most.
+const kPart = 1000;
+
+function callModule(module, fn, bytes, codePage, name) {
+  const nameBytes = new TextEncoder().encode(name + "\0");
+  const data = module._malloc(Math.max(bytes.length, 1));
+  const namePointer = module._malloc(nameBytes.length);
+  if (data === 0 || namePointer === 0) {
+    module._free(data);
+    module._free(namePointer);
+    throw new RangeError("the file is too large for this page");
+  }
+  try {
+    module.HEAPU8.set(bytes, data);
+    module.HEAPU8.set(nameBytes, namePointer);
+    const status = fn(data, bytes.length, codePage, namePointer);
+    return [status, lastResult(module)];
+  } finally {
+    module._free(data);
+    module._free(namePointer);
+  }
+}
+
+function lastResult(module) {
+  const result = module._aliasconv_result();
+  return module.HEAPU8.slice(result, result + module._aliasconv_result_size());
+}
+
+const utf8 = new TextDecoder();
+
+// What the page needs of a finding, with its place as UTF-16 columns.
+function compact(f) {
+  const out = {
+    line: f.line ?? 0, column: f.column ?? 0, endColumn: f.endColumn ?? 0,
+    u16: f.utf16Column ?? 1, endU16: f.endUtf16Column ?? 1,
+    endLine: f.endLine ?? f.line ?? 0,
+    severity: f.severity, id: f.id ?? "", message: f.message,
+    notes: (f.notes ?? []).map((n) => ({ line: n.line, column: n.column, u16: n.utf16Column ?? n.column, message: n.message })),
+  };
+  if (f.fix) {
+    out.fix = f.fix.replacements.map((r) => ({
+      line: r.line, column: r.column, endColumn: r.endColumn,
+      u16: r.utf16Column, endU16: r.endUtf16Column, text: r.text,
+    }));
+  }
+  return out;
+}
+
+function check(module, { bytes, codePage, name }) {
+  const [, json] = callModule(module, module._aliasconv_check, bytes, codePage, name);
+  module._aliasconv_summary();
+  const summary = utf8.decode(lastResult(module));
+  const file = JSON.parse(utf8.decode(json)).files[0];
+  const [status, converted] = callModule(module, module._aliasconv_convert, bytes, codePage, name);
+  return { summary, findings: file.findings.map(compact), converts: status === 1, output: converted };
+}
+
+function textOf(module, fn, arg) {
+  const bytes = new TextEncoder().encode(arg + "\0");
+  const pointer = module._malloc(bytes.length);
+  try {
+    module.HEAPU8.set(bytes, pointer);
+    const status = fn(pointer);
+    return [status, utf8.decode(lastResult(module))];
+  } finally {
+    module._free(pointer);
+  }
+}
+
+self.onmessage = async ({ data: request }) => {
+  let module;
+  try {
+    module = await modulePromise;
+  } catch {
+    self.postMessage({ kind: "failed", seq: request.seq, reason: "this browser runs no WebAssembly" });
+    return;
+  }
+  const started = performance.now();
+  try {
+    let answer;
+    if (request.kind === "check") {
+      answer = check(module, request);
+      // In parts: the page takes each in a task of its own, none long.
+      const findings = answer.findings;
+      for (let at = 0; at < findings.length; at += kPart) {
+        self.postMessage({ kind: "findings", seq: request.seq, findings: findings.slice(at, at + kPart) });
+      }
+      answer.findings = [];
+      self.postMessage({ kind: "checked", seq: request.seq, ms: performance.now() - started, ...answer },
+        [answer.output.buffer]);
+      return;
+    }
+    if (request.kind === "diff") {
+      const [status, patch] = callModule(module, module._aliasconv_diff, request.bytes, request.codePage, request.name);
+      answer = { patch, fixes: status === 1 };
+    } else if (request.kind === "explain") {
+      const [status, text] = textOf(module, module._aliasconv_explain, request.id);
+      answer = { id: request.id, text: status === 1 ? text : "" };
+    }
+    self.postMessage({ kind: request.kind, seq: request.seq, ...answer });
+  } catch (error) {
+    // The module stops for good when its memory runs out: the page starts
+    // a new worker for the next request.
+    const reason = error instanceof RangeError ? error.message : "the page ran out of memory";
+    self.postMessage({ kind: "failed", seq: request.seq, reason });
+  }
+};
+modulePromise.then(() => self.postMessage({ kind: "ready" }), () => self.postMessage({ kind: "failed", seq: -1, reason: "this browser runs no WebAssembly" }));
