@@ -1,9 +1,11 @@
 #include "web/web_interface.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,7 @@ namespace {
 
 std::string g_result;
 std::string g_summary;  // of the last check
+unsigned g_diffs = 0;   // made so far, to name their files
 
 // Leaves text for the page to copy out, and returns status.
 int Leave(std::string text, int status) {
@@ -69,8 +72,14 @@ int aliasconv_convert(const char* oldFile, std::size_t size, unsigned codePage, 
 
 int aliasconv_diff(const char* oldFile, std::size_t size, unsigned codePage, const char* name) {
   // The diff reads the file again for the lines it shows: the bytes are put
-  // in a file of the module's own memory, which no one else sees.
-  const std::string path = "/aliasconv-diff.old";
+  // in a file, in the module's own memory in the page (and in the folder of
+  // temporary files in the tests), under a name no other call takes.
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  if (error) return Leave("", 0);
+  const std::string path = (folder / ("aliasconv-page-" + std::to_string(std::random_device()()) +
+                                      "-" + std::to_string(++g_diffs) + ".old"))
+                               .string();
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return Leave("", 0);
   const bool written = std::fwrite(oldFile, 1, size, file) == size;
