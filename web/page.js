@@ -18,6 +18,12 @@ const kShownPerId = 10;
 const kListed = 500;
 // Findings handed to the editor at most: those of the lines it shows.
 const kInEditor = 1000;
+// Lines around those the editor draws (a screenful beyond those in sight)
+// whose findings it gets too.
+const kMargin = 10;
+// Lines of the new file shown at most: a long text held up the page while
+// the browser laid it out. Save and Copy take the whole file.
+const kShownNewLines = 500;
 // Files from this size get the progress line at once.
 const kBigFile = 200000;
 
@@ -48,12 +54,12 @@ function startWorker() {
       return;
     }
     if (data.kind === "findings") {
-      if (pendingCheck && data.seq === pendingCheck.seq) pendingCheck.findings.push(...data.findings);
+      if (pendingCheck && data.seq === pendingCheck.seq) pendingCheck.texts.push(...data.texts);
       return;
     }
     if (data.kind === "checked" || (pendingCheck && data.seq === pendingCheck.seq)) {
       if (!pendingCheck || data.seq !== pendingCheck.seq) return;  // an older check
-      data.findings = pendingCheck.findings;
+      data.findings = data.index ? new Findings(data, pendingCheck.texts) : null;
       const started = pendingCheck.started;
       pendingCheck = null;
       stopProgress();
@@ -136,7 +142,7 @@ function plural(count, one, many) {
 let source = { name: "aliases.old", bytes: null, editable: true };
 let edited = false;  // the text differs from what was opened or loaded
 let checkTimer = 0;
-let lastCheck = null;  // { findings, summary, converts, output, bytes }
+let lastCheck = null;  // { findings, summary, converts, output, codePageHint }
 const readOnly = new Compartment();
 
 const view = new EditorView({
@@ -157,7 +163,7 @@ const view = new EditorView({
           edited = true;
           scheduleCheck(update.transactions.some((t) => t.isUserEvent("input.type")) ? 150 : 0);
         }
-        if (update.viewportChanged && lastCheck) showDiagnostics();
+        if (update.viewportChanged && lastCheck) diagnosticsSoon();
       }),
     ],
   }),
@@ -186,18 +192,21 @@ function scheduleCheck(delay) {
 
 function runCheck() {
   if (!worker) return;
-  const bytes = checkedBytes();
-  const request = { kind: "check", seq: ++seq, bytes, codePage: Number($("code-page").value), name: source.name };
-  pendingCheck = { seq: request.seq, started: performance.now(), size: bytes.length, findings: [] };
-  startProgress(bytes.length);
+  // The worker makes the UTF-8 bytes of the text: the page only copies it.
+  const request = { kind: "check", seq: ++seq, codePage: Number($("code-page").value), name: source.name };
+  if (source.editable) request.text = view.state.doc.toString();
+  else request.bytes = source.bytes;
+  const size = source.editable ? request.text.length : request.bytes.length;
+  pendingCheck = { seq: request.seq, started: performance.now(), size, texts: [] };
+  startProgress(size, source.editable ? "characters" : "bytes");
   worker.postMessage(request);
 }
 
-function startProgress(size) {
+function startProgress(size, unit) {
   stopProgress();
   const show = () => {
     const seconds = ((performance.now() - pendingCheck.started) / 1000).toFixed(1);
-    $("progress-text").textContent = `Checking ${plural(size, "byte", "bytes")}… ${seconds} s`;
+    $("progress-text").textContent = `Checking ${size.toLocaleString("en")} ${unit}… ${seconds} s`;
     $("progress").hidden = false;
   };
   progressTimer = setInterval(show, 200);
@@ -227,6 +236,37 @@ function failedCheck(reason) {
 }
 
 // --- Findings ----------------------------------------------------------------------
+
+const kSeverities = ["error", "warning", "note"];
+
+// The findings of a check: arrays to sort, fold and count them by, and each
+// finding read from its JSON text only when it is shown, so that tens of
+// thousands of them cost the page little.
+class Findings {
+  constructor(result, texts) {
+    this.index = result.index;
+    this.ids = result.ids;
+    this.texts = texts;
+    this.read = new Map();
+    this.length = texts.length;
+  }
+  line(i) { return this.index.lines[i]; }
+  severity(i) { return kSeverities[this.index.severities[i]]; }
+  id(i) { return this.ids[this.index.ids[i]]; }
+  get(i) {
+    let finding = this.read.get(i);
+    if (!finding) {
+      finding = JSON.parse(this.texts[i]);
+      this.read.set(i, finding);
+    }
+    return finding;
+  }
+  anyFix() { return this.index.fixes.includes(1); }
+  firstError() {
+    const i = this.index.severities.indexOf(0);
+    return i < 0 ? null : this.get(i);
+  }
+}
 
 const filters = { severity: "all", id: "", unfolded: new Set() };
 let selected = 0;  // index into the items shown
@@ -266,26 +306,37 @@ function describe(finding, into, long) {
   }
 }
 
-// The editor gets the findings of the lines it shows and some around them:
+// The editor gets the findings of the lines it draws and a few around them:
 // tens of thousands at once would hold the page up.
 function showDiagnostics() {
   const { findings } = lastCheck;
   const doc = view.state.doc;
   const { from, to } = view.viewport;
-  const first = Math.max(doc.lineAt(from).number - 100, 1);
-  const last = doc.lineAt(to).number + 100;
+  const first = Math.max(doc.lineAt(from).number - kMargin, 1);
+  const last = doc.lineAt(to).number + kMargin;
   const diagnostics = [];
   // Findings are in the order of lines: find the first shown by halving.
   let lo = 0, hi = findings.length;
   while (lo < hi) {
     const mid = (lo + hi) >> 1;
-    if ((findings[mid].line || 0) < first) lo = mid + 1; else hi = mid;
+    if (findings.line(mid) < first) lo = mid + 1; else hi = mid;
   }
-  for (let i = lo; i < findings.length && (findings[i].line || 0) <= last && diagnostics.length < kInEditor; ++i) {
-    diagnostics.push(diagnosticOf(findings[i]));
+  for (let i = lo; i < findings.length && findings.line(i) <= last && diagnostics.length < kInEditor; ++i) {
+    diagnostics.push(diagnosticOf(findings.get(i)));
   }
-  for (const f of findings) if (!f.line && diagnostics.length < kInEditor) diagnostics.push(diagnosticOf(f));
+  // Findings of the whole file, at no line, stand at its end.
+  for (let i = findings.index.lines.indexOf(0); i !== -1 && diagnostics.length < kInEditor;
+    i = findings.index.lines.indexOf(0, i + 1)) {
+    diagnostics.push(diagnosticOf(findings.get(i)));
+  }
   view.dispatch(setDiagnostics(view.state, diagnostics));
+}
+
+// Scrolling asks for the findings in sight once it pauses.
+let diagnosticsTimer = 0;
+function diagnosticsSoon() {
+  clearTimeout(diagnosticsTimer);
+  diagnosticsTimer = setTimeout(() => lastCheck && showDiagnostics(), 50);
 }
 
 function diagnosticOf(finding) {
@@ -323,27 +374,29 @@ function listItems() {
   const items = [];
   const seen = new Map();
   const folded = new Map();
-  const add = (finding) => {
-    const count = (seen.get(finding.id) ?? 0) + 1;
-    seen.set(finding.id, count);
-    if (count > kShownPerId && finding.id && !filters.unfolded.has(finding.id)) {
-      let item = folded.get(finding.id);
+  const add = (i) => {
+    const id = findings.id(i);
+    const count = (seen.get(id) ?? 0) + 1;
+    seen.set(id, count);
+    if (count > kShownPerId && id && !filters.unfolded.has(id)) {
+      let item = folded.get(id);
       if (!item) {
-        item = { folded: finding.id, severity: finding.severity, count: 0 };
-        folded.set(finding.id, item);
+        item = { folded: id, severity: findings.severity(i), count: 0 };
+        folded.set(id, item);
         items.push(item);
       }
       item.count++;
     } else {
-      items.push({ finding });
+      items.push({ index: i });
     }
   };
-  for (const pass of ["error", "other"]) {
-    for (const finding of findings) {
-      if ((finding.severity === "error") !== (pass === "error")) continue;
-      if (filters.severity !== "all" && finding.severity !== filters.severity) continue;
-      if (filters.id && finding.id !== filters.id) continue;
-      add(finding);
+  for (const errors of [true, false]) {
+    for (let i = 0; i < findings.length; ++i) {
+      const severity = findings.severity(i);
+      if ((severity === "error") !== errors) continue;
+      if (filters.severity !== "all" && severity !== filters.severity) continue;
+      if (filters.id && findings.id(i) !== filters.id) continue;
+      add(i);
     }
   }
   return items;
@@ -371,7 +424,7 @@ function showList() {
       li.textContent = `${item.count} more '${item.folded}' - show`;
       li.addEventListener("click", () => unfold(item.folded));
     } else {
-      const f = item.finding;
+      const f = lastCheck.findings.get(item.index);
       li.dataset.line = f.line ?? 0;
       li.dataset.id = f.id ?? "";
       li.dataset.severity = f.severity;
@@ -400,7 +453,8 @@ function unfold(id) {
 function shownFinding() {
   const li = $("findings").children[selected];
   if (!li || li.classList.contains("folded")) return null;
-  return listed[selected]?.finding ?? null;
+  const item = listed[selected];
+  return item && item.index !== undefined ? lastCheck.findings.get(item.index) : null;
 }
 
 function select(index) {
@@ -477,7 +531,10 @@ $("findings").addEventListener("keydown", (event) => {
 
 function fillIdFilter(findings) {
   const counts = new Map();
-  for (const f of findings) if (f.id) counts.set(f.id, (counts.get(f.id) ?? 0) + 1);
+  for (let i = 0; i < findings.length; ++i) {
+    const id = findings.id(i);
+    if (id) counts.set(id, (counts.get(id) ?? 0) + 1);
+  }
   const select = $("filter-id");
   const chosen = select.value;
   select.replaceChildren(new Option("every ID", ""));
@@ -511,26 +568,32 @@ function showSummary(summary) {
 }
 
 // Lets the page paint and take input between the steps of showing a check.
-const yieldToPage = () => new Promise((resolve) => setTimeout(resolve, 0));
+const yieldToPage = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
 async function showCheck(result, elapsed) {
   const codePage = Number($("code-page").value);
   lastCheck = result;
   lastCheck.elapsed = elapsed;
-  const big = result.findings.length > 2000;
+  // Each step in a task of its own, so that none holds the page up long;
+  // the summary comes last, when all it sums up is shown.
+  const steps = [
+    () => {
+      fillIdFilter(result.findings);
+      const fixes = result.findings.anyFix();
+      $("fix-all").disabled = !source.editable || !fixes;
+      $("save-patch").disabled = !fixes;
+    },
+    showList,
+    showDiagnostics,
+    () => showConversion(result, codePage),
+    () => showCodePageHint(result.codePageHint, codePage),
+  ];
+  for (const step of steps) {
+    step();
+    await yieldToPage();
+    if (lastCheck !== result) return;
+  }
   showSummary(result.summary);
-  fillIdFilter(result.findings);
-  showConversion(result, codePage);
-  showCodePageHint(result.findings, codePage);
-  const fixes = result.findings.some((f) => f.fix);
-  $("fix-all").disabled = !source.editable || !fixes;
-  $("save-patch").disabled = !fixes;
-  if (big) await yieldToPage();
-  if (lastCheck !== result) return;
-  showList();
-  if (big) await yieldToPage();
-  if (lastCheck !== result) return;
-  showDiagnostics();
   document.body.dataset.checked = String(result.seq);
 }
 
@@ -542,14 +605,21 @@ function showConversion(result, codePage) {
   newFile = result && result.converts ? result.output : null;
   $("save").disabled = newFile === null;
   $("copy-new").disabled = newFile === null;
-  $("new-text").textContent = newFile ? (utf8Text(newFile) ?? decodeShown(newFile, codePage)) : "";
+  const newText = newFile ? (utf8Text(newFile) ?? decodeShown(newFile, codePage)) : "";
+  let cut = -1;
+  for (let line = 0; line < kShownNewLines && (cut = newText.indexOf("\n", cut + 1)) !== -1;) ++line;
+  const shown = cut === -1 ? newText : newText.slice(0, cut + 1);
+  $("new-text").textContent = shown;
+  $("new-text-more").hidden = shown.length === newText.length;
+  $("new-text-more").textContent = shown.length === newText.length ? ""
+    : `The first ${plural(kShownNewLines, "line", "lines")} are shown; Save and Copy take the whole file.`;
   $("failure").hidden = !result || result.converts;
   const message = result && !result.converts ? result.output : null;
   $("message").textContent = message ? (utf8Text(message) ?? decodeShown(message, codePage)) : "";
   // The error that explains the message.
   const why = $("failure-finding");
   why.replaceChildren();
-  const error = result && !result.converts && result.findings.find((f) => f.severity === "error");
+  const error = result && !result.converts && result.findings.firstError();
   if (error) {
     const link = element("a", "", `the error at line ${error.line}${error.id ? ` [${error.id}]` : ""}`);
     link.href = "#editor";
@@ -561,14 +631,13 @@ function showConversion(result, codePage) {
   }
 }
 
-function showCodePageHint(findings, codePage) {
+function showCodePageHint(message, codePage) {
   const hint = $("code-page-hint");
   hint.replaceChildren();
   hint.hidden = true;
   if (codePage !== 0) return;
-  const finding = findings.find((f) => f.id === "code-page");
-  if (!finding) return;
-  const named = Object.keys(kCodePageNames).find((cp) => finding.message.includes(cp));
+  if (!message) return;
+  const named = Object.keys(kCodePageNames).find((cp) => message.includes(cp));
   if (!named) return;
   const use = element("button", "", `Read it as ${kCodePageNames[named]} (code page ${named})`);
   use.type = "button";

@@ -1,12 +1,13 @@
 "use strict";
 // The page's worker: runs the checker and the converter (the module above
 // this script) away from the page, so that typing never waits for a check.
-// Requests: { kind: "check" | "diff" | "explain" | "ids", seq, ... };
-// each answer carries the seq of its request.
+// Requests: { kind: "check" | "diff" | "explain", seq, ... }, the old file
+// as bytes or as text (sent as UTF-8); each answer carries the seq of its
+// request.
 
 const modulePromise = createAliasconvModule();
 // Findings sent to the page in one message at most.
-const kPart = 1000;
+const kPart = 2000;
 
 function callModule(module, fn, bytes, codePage, name) {
   const nameBytes = new TextEncoder().encode(name + "\0");
@@ -53,13 +54,39 @@ function compact(f) {
   return out;
 }
 
+const kSeverities = ["error", "warning", "note"];
+
 function check(module, { bytes, codePage, name }) {
   const [, json] = callModule(module, module._aliasconv_check, bytes, codePage, name);
   module._aliasconv_summary();
   const summary = utf8.decode(lastResult(module));
-  const file = JSON.parse(utf8.decode(json)).files[0];
+  const findings = JSON.parse(utf8.decode(json)).files[0].findings.map(compact);
   const [status, converted] = callModule(module, module._aliasconv_convert, bytes, codePage, name);
-  return { summary, findings: file.findings.map(compact), converts: status === 1, output: converted };
+  // What the page sorts, folds and counts by, in arrays; each finding in
+  // full as its own JSON text, which the page reads only when it shows it.
+  const ids = [];
+  const idIndex = new Map();
+  const index = {
+    lines: new Int32Array(findings.length),
+    severities: new Uint8Array(findings.length),
+    ids: new Uint16Array(findings.length),
+    fixes: new Uint8Array(findings.length),
+  };
+  findings.forEach((f, i) => {
+    if (!idIndex.has(f.id)) {
+      idIndex.set(f.id, ids.length);
+      ids.push(f.id);
+    }
+    index.lines[i] = f.line;
+    index.severities[i] = Math.max(kSeverities.indexOf(f.severity), 0);
+    index.ids[i] = idIndex.get(f.id);
+    index.fixes[i] = f.fix ? 1 : 0;
+  });
+  const codePageHint = findings.find((f) => f.id === "code-page")?.message ?? "";
+  return {
+    summary, ids, index, codePageHint, texts: findings.map((f) => JSON.stringify(f)),
+    converts: status === 1, output: converted,
+  };
 }
 
 function textOf(module, fn, arg) {
@@ -85,16 +112,18 @@ self.onmessage = async ({ data: request }) => {
   const started = performance.now();
   try {
     let answer;
+    if (request.text !== undefined) request.bytes = new TextEncoder().encode(request.text);
     if (request.kind === "check") {
       answer = check(module, request);
-      // In parts: the page takes each in a task of its own, none long.
-      const findings = answer.findings;
-      for (let at = 0; at < findings.length; at += kPart) {
-        self.postMessage({ kind: "findings", seq: request.seq, findings: findings.slice(at, at + kPart) });
+      // The texts in parts: the page takes each in a task of its own.
+      const texts = answer.texts;
+      for (let at = 0; at < texts.length; at += kPart) {
+        self.postMessage({ kind: "findings", seq: request.seq, texts: texts.slice(at, at + kPart) });
       }
-      answer.findings = [];
+      delete answer.texts;
+      const { index } = answer;
       self.postMessage({ kind: "checked", seq: request.seq, ms: performance.now() - started, ...answer },
-        [answer.output.buffer]);
+        [answer.output.buffer, index.lines.buffer, index.severities.buffer, index.ids.buffer, index.fixes.buffer]);
       return;
     }
     if (request.kind === "diff") {
