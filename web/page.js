@@ -588,8 +588,10 @@ async function showCheck(result, elapsed) {
     () => showConversion(result, codePage),
     () => showCodePageHint(result.codePageHint, codePage),
   ];
+  const big = result.findings.length > 2000 || result.output.length > 100000;
   for (const step of steps) {
     step();
+    if (!big) continue;
     await yieldToPage();
     if (lastCheck !== result) return;
   }
@@ -803,6 +805,9 @@ document.body.addEventListener("drop", (event) => {
 window.aliasPage = {
   setText: (text, name) => setText(text, { name: name ?? "aliases.old" }),
   getText: () => view.state.doc.toString(),
+  // Milliseconds of the last check shown: in the worker, and from the
+  // request to the results.
+  timing: () => (lastCheck ? { worker: lastCheck.ms, total: lastCheck.elapsed } : null),
   view,
 };
 

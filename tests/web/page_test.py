@@ -465,6 +465,7 @@ class PageTest(unittest.TestCase):
         supported = self.driver.execute_script("return PerformanceObserver.supportedEntryTypes")
         self.assertLessEqual({"longtask", "long-animation-frame"}, set(supported))
         small_ms = self.shown_in(small)
+        small_worker_ms = self.driver.execute_script("return window.aliasPage.timing().worker")
         # From when the editor holds the text (a frame after it is handed
         # over) until the check is shown, tasks and frames of 50 ms or more
         # are reported.
@@ -504,6 +505,7 @@ class PageTest(unittest.TestCase):
         self.wait_for(lambda d: self.checked() != before, timeout=60)
         big_ms, loaded_ms, set_text_ms = self.driver.execute_script(
             "return [window.shownAt - window.t0, window.loaded, window.setTextMs]")
+        big_worker_ms = self.driver.execute_script("return window.aliasPage.timing().worker")
         summary = self.text_of("summary")
         self.assertEqual(summary, "aliases.old: 1 error, 21000 warnings")
         self.driver.execute_script("window.frames.push(['shown', Math.round(window.shownAt - window.t0)])")
@@ -523,9 +525,10 @@ class PageTest(unittest.TestCase):
         paint = self.driver.execute_script(
             "const p = performance.getEntriesByName('first-contentful-paint')[0]; return p ? p.startTime : -1")
         measured = {"page bytes": PAGE.stat().st_size, "first contentful paint ms": round(paint),
-                    "30 KB results ms": round(small_ms), "2 MB setText ms": round(set_text_ms),
+                    "30 KB results ms": round(small_ms), "30 KB in the worker ms": round(small_worker_ms),
+                    "2 MB setText ms": round(set_text_ms),
                     "2 MB in the editor (next frame) ms": round(loaded_ms),
-                    "2 MB results ms": round(big_ms),
+                    "2 MB results ms": round(big_ms), "2 MB in the worker ms": round(big_worker_ms),
                     "longest task ms (0: none of 50 ms or more)": round(longest["task"]),
                     "longest animation frame ms (0: none of 50 ms or more)": round(longest["frame"])}
         (ARTEFACTS / "measurements.json").write_text(json.dumps(measured, indent=2) + "\n")
