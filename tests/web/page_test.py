@@ -336,6 +336,9 @@ class PageTest(unittest.TestCase):
         self.select_finding("case-twin")
         self.driver.find_element(By.XPATH, "//div[@id='detail']//button[.='Explain case-twin']").click()
         self.wait_for(lambda d: "case-twin" in self.text_of("detail").split("Explain case-twin")[-1])
+        self.driver.set_window_size(1400, 1000)
+        self.driver.execute_script("window.scrollTo(0, 0)")
+        self.driver.save_screenshot(str(ARTEFACTS / "page-with-the-example.png"))
 
     def test_a_fix_is_one_click_and_fix_all_gives_the_patched_file(self):
         fixed = (FIXTURES / "example-fixed.old").read_bytes()
