@@ -350,6 +350,20 @@ class PageTest(unittest.TestCase):
         self.assertIn("announce:    Ann\\ Lee\\ <ann@example.org>, postmaster", self.editor_text())
         self.assertNotIn("blanks-dropped", [f[1] for f in self.findings()])
         # Undo brings the text back.
+        before = self.checked()
+        self.by_id("undo").click()
+        self.assertEqual(self.editor_text(), example)
+        self.wait_for(lambda d: self.checked() != before)
+
+        # The fix is also on the mark in the text: hovering shows the finding.
+        mark = self.driver.find_element(By.XPATH, "//span[contains(@class, 'cm-lintRange-warning')][contains(., 'Ann Lee')]")
+        ActionChains(self.driver).move_to_element(mark).perform()
+        tooltip = self.wait_for(lambda d: d.find_elements(By.CSS_SELECTOR, ".cm-tooltip-lint"))[0]
+        self.assertIn("[blanks-dropped]", tooltip.text)
+        before = self.checked()
+        tooltip.find_element(By.CSS_SELECTOR, ".cm-diagnosticAction").click()
+        self.wait_for(lambda d: self.checked() != before)
+        self.assertIn("announce:    Ann\\ Lee\\ <ann@example.org>, postmaster", self.editor_text())
         self.by_id("undo").click()
         self.assertEqual(self.editor_text(), example)
 
