@@ -296,6 +296,13 @@ class PageTest(unittest.TestCase):
                     "return arguments[0].labels.length > 0 || arguments[0].hasAttribute('aria-label')"
                     " || arguments[0].textContent.trim() !== ''", control)
                 self.assertTrue(labelled)
+        # The first Tab stop skips to the findings.
+        ActionChains(self.driver).send_keys(Keys.TAB).perform()
+        skip = self.driver.switch_to.active_element
+        self.assertEqual(skip.get_attribute("class"), "skip")
+        skip.send_keys(Keys.ENTER)
+        self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "findings-heading")
+        self.driver.execute_script("document.activeElement.blur()")
         reached = set()
         for _ in range(30):
             ActionChains(self.driver).send_keys(Keys.TAB).perform()
@@ -375,6 +382,17 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.editor_text().encode(), fixed)
         self.by_id("save-old").click()
         self.assertEqual(self.saved_file("aliases.old"), fixed)
+        # Copy gives the text of the old file and of the new.
+        self.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": self.driver.execute_script("return location.origin"),
+            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        for button, expected in (("copy-old", fixed), ("copy-new", (FIXTURES / "example-fixed.new").read_bytes())):
+            with self.subTest(button=button):
+                self.by_id(button).click()
+                self.wait_for(lambda d: self.by_id(button).get_attribute("data-copied"))
+                copied = self.driver.execute_async_script(
+                    "navigator.clipboard.readText().then(arguments[0], e => arguments[0]('failed: ' + e))")
+                self.assertEqual(copied, expected.decode())
         self.assertEqual(self.text_of("new-text"),
                          (FIXTURES / "example-fixed.new").read_bytes().decode())
         self.by_id("undo").click()
