@@ -35,7 +35,6 @@ const kCodePageNames = { 932: "Shift_JIS", 936: "GBK", 949: "UHC", 950: "Big5" }
 // --- The worker --------------------------------------------------------------
 
 let worker = null;
-let workerReady = false;
 let seq = 0;
 const waiting = new Map();  // seq -> resolve of a request other than a check
 let pendingCheck = null;    // { seq, started, bytes }
@@ -44,11 +43,15 @@ let progressTimer = 0;
 function startWorker() {
   const script = $("worker-script").textContent;
   const url = URL.createObjectURL(new Blob([script], { type: "text/javascript" }));
-  worker = new Worker(url);
-  workerReady = false;
+  try {
+    worker = new Worker(url);
+  } catch {
+    worker = null;
+    $("summary").textContent = "The checker could not start: this browser runs no worker from this page.";
+    return;
+  }
   worker.onmessage = ({ data }) => {
     if (data.kind === "ready") {
-      workerReady = true;
       URL.revokeObjectURL(url);
       document.body.dataset.ready = "true";
       return;
@@ -71,6 +74,10 @@ function startWorker() {
       }
       return;
     }
+    if (data.kind === "failed" && data.seq === -1) {
+      $("summary").textContent = `The checker could not start: ${data.reason}.`;
+      return;
+    }
     const resolve = waiting.get(data.seq);
     if (resolve) {
       waiting.delete(data.seq);
@@ -80,7 +87,7 @@ function startWorker() {
 }
 
 function restartWorker() {
-  worker.terminate();
+  worker?.terminate();
   for (const resolve of waiting.values()) resolve({ kind: "failed" });
   waiting.clear();
   startWorker();
@@ -88,6 +95,7 @@ function restartWorker() {
 
 function ask(request) {
   request.seq = ++seq;
+  if (!worker) return Promise.resolve({ kind: "failed" });
   return new Promise((resolve) => {
     waiting.set(request.seq, resolve);
     worker.postMessage(request);
@@ -745,7 +753,7 @@ async function openFile(file) {
     source = { name: file.name, bytes, editable: false };
     showReadOnly();
     $("source").textContent = `${file.name} (${plural(bytes.length, "byte", "bytes")}) is not UTF-8: it is shown read-only` +
-      " and checked as it is on the disk, so that every byte is kept; fix it with aliascheck --fix.";
+      " and checked as it is on the disk, so that every byte is kept; save its fixes as a patch to apply to the file.";
   }
   edited = false;
 }
