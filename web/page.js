@@ -63,10 +63,14 @@ function startWorker() {
     if (data.kind === "checked" || (pendingCheck && data.seq === pendingCheck.seq)) {
       if (!pendingCheck || data.seq !== pendingCheck.seq) return;  // an older check
       data.findings = data.index ? new Findings(data, pendingCheck.texts) : null;
-      const started = pendingCheck.started;
+      const { started, stale } = pendingCheck;
       pendingCheck = null;
       stopProgress();
-      if (data.kind === "failed") {
+      if (stale) {
+        // The text changed while it was checked: its places no longer fit.
+        if (data.kind === "failed") restartWorker();
+        runCheck();
+      } else if (data.kind === "failed") {
         failedCheck(data.reason);
         restartWorker();
       } else {
@@ -200,6 +204,12 @@ function scheduleCheck(delay) {
 
 function runCheck() {
   if (!worker) return;
+  // One check at a time: a change during a check has the text checked
+  // again when it ends, rather than a queue of checks behind it.
+  if (pendingCheck) {
+    pendingCheck.stale = true;
+    return;
+  }
   // The worker makes the UTF-8 bytes of the text: the page only copies it.
   const request = { kind: "check", seq: ++seq, codePage: Number($("code-page").value), name: source.name };
   if (source.editable) request.text = view.state.doc.toString();
