@@ -148,10 +148,12 @@ function plural(count, one, many) {
 
 // --- The editor ------------------------------------------------------------------
 
-// What is checked: the editor's text as UTF-8 (editable), or the bytes of a
-// file that is not UTF-8 as they are (read-only: the editor shows them
+// What is checked: the editor's text as UTF-8; or for a file that is not
+// UTF-8, as Windows-1252, one byte for each character, so that every byte
+// not edited comes back (singleByte); or under a code page of two-byte
+// characters, the file's bytes as they are (read-only: the editor shows them
 // decoded, and could not give them back).
-let source = { name: "aliases.old", bytes: null, editable: true };
+let source = { name: "aliases.old", bytes: null, editable: true, singleByte: false };
 let edited = false;  // the text differs from what was opened or loaded
 let checkTimer = 0;
 let lastCheck = null;  // { findings, summary, converts, output, codePageHint }
@@ -182,7 +184,7 @@ const view = new EditorView({
 });
 
 function setText(text, options = {}) {
-  source = { name: options.name ?? source.name, bytes: null, editable: true };
+  source = { name: options.name ?? source.name, bytes: null, editable: true, singleByte: Boolean(options.singleByte) };
   view.dispatch({
     changes: { from: 0, to: view.state.doc.length, insert: text },
     effects: readOnly.reconfigure(EditorState.readOnly.of(false)),
@@ -191,8 +193,26 @@ function setText(text, options = {}) {
   scheduleCheck(0);
 }
 
-function checkedBytes() {
-  return source.editable ? new TextEncoder().encode(view.state.doc.toString()) : source.bytes;
+// The bytes of the old file as the editor holds it.
+async function checkedBytes() {
+  if (!source.editable) return source.bytes;
+  if (!source.singleByte) return new TextEncoder().encode(view.state.doc.toString());
+  const answer = await ask({ kind: "bytes", text: view.state.doc.toString(), singleByte: true });
+  if (answer.kind !== "bytes") throw new RangeError("the page could not make the file's bytes");
+  return answer.bytes;
+}
+
+// What a request to the worker carries of the old file.
+function oldFileOf(request) {
+  if (source.editable) {
+    request.text = view.state.doc.toString();
+    request.singleByte = source.singleByte;
+  } else {
+    request.bytes = source.bytes;
+  }
+  request.codePage = Number($("code-page").value);
+  request.name = source.name;
+  return request;
 }
 
 // --- Checking ----------------------------------------------------------------------
@@ -211,9 +231,7 @@ function runCheck() {
     return;
   }
   // The worker makes the UTF-8 bytes of the text: the page only copies it.
-  const request = { kind: "check", seq: ++seq, codePage: Number($("code-page").value), name: source.name };
-  if (source.editable) request.text = view.state.doc.toString();
-  else request.bytes = source.bytes;
+  const request = oldFileOf({ kind: "check", seq: ++seq });
   const size = source.editable ? request.text.length : request.bytes.length;
   pendingCheck = { seq: request.seq, started: performance.now(), size, texts: [] };
   startProgress(size, source.editable ? "characters" : "bytes");
@@ -702,16 +720,16 @@ function patchChanges(patch) {
 
 async function fixAll() {
   if (!source.editable) return;
-  const text = view.state.doc.toString();
-  const answer = await ask({ kind: "diff", bytes: new TextEncoder().encode(text), codePage: Number($("code-page").value), name: source.name });
-  if (answer.kind !== "diff" || view.state.doc.toString() !== text) return;
-  const patch = new TextDecoder().decode(answer.patch);
+  const request = oldFileOf({ kind: "diff" });
+  const answer = await ask(request);
+  if (answer.kind !== "diff" || view.state.doc.toString() !== request.text) return;
+  const patch = new TextDecoder(source.singleByte ? "windows-1252" : "utf-8").decode(answer.patch);
   if (!answer.fixes) return;
   view.dispatch({ changes: patchChanges(patch), userEvent: "input.fix" });
 }
 
 async function savePatch() {
-  const answer = await ask({ kind: "diff", bytes: checkedBytes(), codePage: Number($("code-page").value), name: source.name });
+  const answer = await ask(oldFileOf({ kind: "diff" }));
   if (answer.kind === "diff" && answer.fixes) download(answer.patch, `${source.name}.patch`);
 }
 
@@ -754,18 +772,42 @@ function newName(oldName) {
 async function openFile(file) {
   if (edited && !confirm(`Replace the edited text with ${file.name}? Undo brings the text back.`)) return;
   const bytes = new Uint8Array(await file.arrayBuffer());
-  const text = utf8Text(bytes);
   $("new-name").value = newName(file.name);
-  if (text !== null) {
-    setText(text, { name: file.name });
-    $("source").textContent = `Checking ${file.name} (${plural(bytes.length, "byte", "bytes")}); edit it below.`;
-  } else {
-    source = { name: file.name, bytes, editable: false };
-    showReadOnly();
-    $("source").textContent = `${file.name} (${plural(bytes.length, "byte", "bytes")}) is not UTF-8: it is shown read-only` +
-      " and checked as it is on the disk, so that every byte is kept; save its fixes as a patch to apply to the file.";
-  }
+  showBytes(file.name, bytes);
   edited = false;
+}
+
+// The old file's bytes in the editor: as UTF-8 when they are, else one
+// character for each byte, or read-only under a code page of two-byte
+// characters.
+function showBytes(name, bytes) {
+  const text = utf8Text(bytes);
+  const size = plural(bytes.length, "byte", "bytes");
+  if (text !== null) {
+    setText(text, { name });
+    $("source").textContent = `Checking ${name} (${size}); edit it below.`;
+  } else if (Number($("code-page").value) === 0) {
+    setText(new TextDecoder("windows-1252").decode(bytes), { name, singleByte: true });
+    $("source").textContent = `${name} (${size}) is not UTF-8: it is shown as Windows-1252, one character` +
+      " for each byte, and every byte you do not edit is saved as it was.";
+  } else {
+    source = { name, bytes, editable: false, singleByte: false };
+    showReadOnly();
+    $("source").textContent = `${name} (${size}) is not UTF-8: under a code page of two-byte characters it` +
+      " is shown read-only and checked as it is on the disk, so that every byte is kept; save its fixes as" +
+      " a patch to apply to the file, or choose no code page to edit it.";
+  }
+}
+
+async function codePageChanged() {
+  if (source.editable && !source.singleByte) {
+    scheduleCheck(0);
+    return;
+  }
+  // A file that is not UTF-8 is shown anew for the code page.
+  const keptEdited = edited;
+  showBytes(source.name, await checkedBytes());
+  edited = keptEdited;
 }
 
 function showReadOnly() {
@@ -788,11 +830,11 @@ $("old-file").addEventListener("change", (event) => {
   if (event.target.files.length > 0) openFile(event.target.files[0]);
   event.target.value = "";
 });
-$("code-page").addEventListener("change", () => (source.editable ? scheduleCheck(0) : showReadOnly()));
+$("code-page").addEventListener("change", codePageChanged);
 $("save").addEventListener("click", save);
 $("copy-new").addEventListener("click", (e) => copy(newFile ? new TextDecoder().decode(newFile) : "", e.target));
 $("copy-old").addEventListener("click", (e) => copy(view.state.doc.toString(), e.target));
-$("save-old").addEventListener("click", () => download(checkedBytes(), source.name));
+$("save-old").addEventListener("click", async () => download(await checkedBytes(), source.name));
 $("save-patch").addEventListener("click", savePatch);
 $("fix-all").addEventListener("click", fixAll);
 $("undo").addEventListener("click", () => undo(view));

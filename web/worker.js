@@ -36,19 +36,47 @@ function lastResult(module) {
 
 const utf8 = new TextDecoder();
 
-// What the page needs of a finding, with its place as UTF-16 columns.
-function compact(f) {
+// A file that is not UTF-8 is edited as Windows-1252, one character for
+// each byte: every byte comes back as it was, and a typed character that
+// has no byte there goes as UTF-8.
+const kSingleByte = new TextDecoder("windows-1252").decode(Uint8Array.from({ length: 256 }, (_, i) => i));
+const kByteOf = new Map([...kSingleByte].map((c, i) => [c.charCodeAt(0), i]));
+
+function singleByteBytes(text) {
+  const out = new Uint8Array(text.length * 3);
+  let size = 0;
+  for (let i = 0; i < text.length; ++i) {
+    const byte = kByteOf.get(text.charCodeAt(i));
+    if (byte !== undefined) {
+      out[size++] = byte;
+    } else {
+      const cp = text.codePointAt(i);
+      const utf8 = new TextEncoder().encode(String.fromCodePoint(cp));
+      out.set(utf8, size);
+      size += utf8.length;
+      if (cp > 0xffff) ++i;
+    }
+  }
+  return out.slice(0, size);
+}
+
+// What the page needs of a finding, with its place as columns of the
+// editor's text: UTF-16 columns, or byte columns when a byte is a character.
+function compact(f, singleByte) {
   const out = {
     line: f.line ?? 0, column: f.column ?? 0, endColumn: f.endColumn ?? 0,
-    u16: f.utf16Column ?? 1, endU16: f.endUtf16Column ?? 1,
+    u16: (singleByte ? f.column : f.utf16Column) ?? 1, endU16: (singleByte ? f.endColumn : f.endUtf16Column) ?? 1,
     endLine: f.endLine ?? f.line ?? 0,
     severity: f.severity, id: f.id ?? "", message: f.message,
     notes: (f.notes ?? []).map((n) => ({ line: n.line, column: n.column, u16: n.utf16Column ?? n.column, message: n.message })),
   };
-  if (f.fix) {
+  out.fixable = Boolean(f.fix);
+  // A fix's text shows a byte that is not UTF-8 as "\xNN", which a single
+  // byte file cannot take back: such a fix comes with Fix all alone.
+  if (f.fix && !(singleByte && f.fix.replacements.some((r) => r.text.includes("\\x")))) {
     out.fix = f.fix.replacements.map((r) => ({
       line: r.line, column: r.column, endColumn: r.endColumn,
-      u16: r.utf16Column, endU16: r.endUtf16Column, text: r.text,
+      u16: singleByte ? r.column : r.utf16Column, endU16: singleByte ? r.endColumn : r.endUtf16Column, text: r.text,
     }));
   }
   return out;
@@ -56,11 +84,11 @@ function compact(f) {
 
 const kSeverities = ["error", "warning", "note"];
 
-function check(module, { bytes, codePage, name }) {
+function check(module, { bytes, codePage, name, singleByte }) {
   const [, json] = callModule(module, module._aliasconv_check, bytes, codePage, name);
   module._aliasconv_summary();
   const summary = utf8.decode(lastResult(module));
-  const findings = JSON.parse(utf8.decode(json)).files[0].findings.map(compact);
+  const findings = JSON.parse(utf8.decode(json)).files[0].findings.map((f) => compact(f, singleByte));
   const [status, converted] = callModule(module, module._aliasconv_convert, bytes, codePage, name);
   // What the page sorts, folds and counts by, in arrays; each finding in
   // full as its own JSON text, which the page reads only when it shows it.
@@ -80,7 +108,7 @@ function check(module, { bytes, codePage, name }) {
     index.lines[i] = f.line;
     index.severities[i] = Math.max(kSeverities.indexOf(f.severity), 0);
     index.ids[i] = idIndex.get(f.id);
-    index.fixes[i] = f.fix ? 1 : 0;
+    index.fixes[i] = f.fixable ? 1 : 0;
   });
   const codePageHint = findings.find((f) => f.id === "code-page")?.message ?? "";
   return {
@@ -112,7 +140,9 @@ self.onmessage = async ({ data: request }) => {
   const started = performance.now();
   try {
     let answer;
-    if (request.text !== undefined) request.bytes = new TextEncoder().encode(request.text);
+    if (request.text !== undefined) {
+      request.bytes = request.singleByte ? singleByteBytes(request.text) : new TextEncoder().encode(request.text);
+    }
     if (request.kind === "check") {
       answer = check(module, request);
       // The texts in parts: the page takes each in a task of its own.
@@ -129,6 +159,8 @@ self.onmessage = async ({ data: request }) => {
     if (request.kind === "diff") {
       const [status, patch] = callModule(module, module._aliasconv_diff, request.bytes, request.codePage, request.name);
       answer = { patch, fixes: status === 1 };
+    } else if (request.kind === "bytes") {
+      answer = { bytes: request.bytes };
     } else if (request.kind === "explain") {
       const [status, text] = textOf(module, module._aliasconv_explain, request.id);
       answer = { id: request.id, text: status === 1 ? text : "" };

@@ -416,6 +416,22 @@ class PageTest(unittest.TestCase):
         self.by_id("save-old").click()
         self.assertEqual(self.saved_file("crlf.old"), expected)
 
+    def test_a_file_that_is_not_utf8_keeps_its_bytes(self):
+        # Latin-1: edited as one character for each byte; the fix of a line
+        # with such a byte comes with Fix all, which keeps every other byte.
+        self.open_file(FIXTURES / "latin1.old")
+        self.assertIn("not UTF-8", self.text_of("source"))
+        self.assertIn("caf\u00e9:", self.editor_text())
+        self.select_finding("blanks-dropped")
+        self.assertTrue(self.driver.find_elements(By.ID, "fix-selected"))
+        self.driver.find_elements(By.CSS_SELECTOR, "#findings > li[data-id=blanks-dropped]")[1].click()
+        self.assertEqual(self.driver.find_elements(By.ID, "fix-selected"), [])
+        before = self.checked()
+        self.by_id("fix-all").click()
+        self.wait_for(lambda d: self.checked() != before)
+        self.by_id("save-old").click()
+        self.assertEqual(self.saved_file("latin1.old"), (FIXTURES / "latin1-fixed.old").read_bytes())
+
     def test_opening_a_file_over_edited_text_asks_first(self):
         editor = self.driver.find_element(By.CSS_SELECTOR, ".cm-content")
         editor.send_keys("extra: line\n")
