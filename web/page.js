@@ -663,6 +663,12 @@ function showConversion(result, codePage) {
     link.href = "#editor";
     link.addEventListener("click", (event) => {
       event.preventDefault();
+      // Its item in the list is chosen too, with its detail.
+      const at = listed.findIndex((item) => item.index !== undefined && lastCheck.findings.get(item.index) === error);
+      if (at !== -1) {
+        select(at);
+        $("findings").children[at].scrollIntoView({ block: "nearest" });
+      }
       goTo(error);
     });
     why.append("It comes from ", link, `: ${error.message}`);

@@ -275,6 +275,7 @@ class PageTest(unittest.TestCase):
         # The message links to the finding that explains it.
         self.by_id("failure-finding").find_element(By.TAG_NAME, "a").click()
         self.assertEqual(self.cursor_line(), 2)
+        self.assertIn("[missing-colon]", self.text_of("detail"))
 
     def test_a_dropped_file_is_checked_byte_for_byte(self):
         # CR LF and a Shift_JIS character, as a file dropped from the desktop.
