@@ -1,10 +1,10 @@
-# Makes the one-file page: the style, the module and the page's script put
-# in place of their markers in page.html.
-# cmake -DPAGE=page.html -DSTYLE=page.css -DSCRIPT=page.js -DMODULE=module.js -DOUT=page -P assemble_page.cmake
-foreach(part PAGE STYLE SCRIPT MODULE)
+# Makes the one-file page: the style, the page's script, and the module and
+# the worker's script put in place of their markers in page.html.
+# cmake -DPAGE=page.html -DSTYLE=page.css -DSCRIPT=page.bundle.js -DMODULE=module.js -DWORKER=worker.js -DOUT=page -P assemble_page.cmake
+foreach(part PAGE STYLE SCRIPT MODULE WORKER)
   file(READ "${${part}}" ${part}_TEXT)
 endforeach()
-foreach(part STYLE SCRIPT MODULE)
+foreach(part STYLE SCRIPT MODULE WORKER)
   # An inline script or style ends at the first "</" of its closing tag.
   string(FIND "${${part}_TEXT}" "</script" at)
   string(FIND "${${part}_TEXT}" "</style" at_style)

@@ -23,6 +23,15 @@ void aliasconv_summary(void);
 /// (returning 0).
 int aliasconv_convert(const char* oldFile, std::size_t size, unsigned codePage, const char* name);
 
+/// Leaves the patch that aliascheck -f diff writes for the old file called
+/// name: every fix the check offers, settled as they apply all at once.
+/// Returns 1 when there is a fix, 0 when not.
+int aliasconv_diff(const char* oldFile, std::size_t size, unsigned codePage, const char* name);
+
+/// Leaves what aliascheck --explain writes for the ID, or with an empty ID
+/// what --list-ids writes. Returns 0 for an unknown ID.
+int aliasconv_explain(const char* id);
+
 /// The bytes that the last call left, and how many there are.
 const char* aliasconv_result(void);
 std::size_t aliasconv_result_size(void);

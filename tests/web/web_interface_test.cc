@@ -19,14 +19,8 @@ const std::filesystem::path kSources = ALIASCONV_SOURCE_DIR;
 
 std::string Result() { return std::string(aliasconv_result(), aliasconv_result_size()); }
 
-// What aliascheck -c codePage writes for path with the options given, and
-// its status.
-std::pair<std::string, int> Aliascheck(std::vector<const char*> options, const std::string& path,
-                                       unsigned codePage) {
-  const std::string page = std::to_string(codePage);
-  std::vector<const char*> argv = {"aliascheck", "-c", page.c_str()};
-  argv.insert(argv.end(), options.begin(), options.end());
-  argv.push_back(path.c_str());
+// What aliascheck writes with the arguments argv, and its status.
+std::pair<std::string, int> RunChecker(const std::vector<const char*>& argv) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   const int status = RunAliasCheck(static_cast<int>(argv.size()), argv.data(), {}, out, err);
@@ -38,6 +32,17 @@ std::pair<std::string, int> Aliascheck(std::vector<const char*> options, const s
   std::fclose(out);
   std::fclose(err);
   return {written, status};
+}
+
+// What aliascheck -c codePage writes for path with the options given, and
+// its status.
+std::pair<std::string, int> Aliascheck(std::vector<const char*> options, const std::string& path,
+                                       unsigned codePage) {
+  const std::string page = std::to_string(codePage);
+  std::vector<const char*> argv = {"aliascheck", "-c", page.c_str()};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(path.c_str());
+  return RunChecker(argv);
 }
 
 // Every old file the tests hold: the example, the page's and the
@@ -71,6 +76,36 @@ TEST(WebInterface, ChecksAsAliascheckWritesJsonAndSums) {
       EXPECT_EQ(Result() + '\n', report.substr(lastLine)) << name << " under " << codePage;
     }
   }
+}
+
+TEST(WebInterface, GivesThePatchOfAliascheckDiff) {
+  for (const std::filesystem::path& path : OldFiles()) {
+    for (const unsigned codePage : {0u, 932u}) {
+      const std::string name = path.string();
+      const std::string bytes = ReadFile(path);
+      const std::string patch = Aliascheck({"-f", "diff"}, name, codePage).first;
+      const int fixes = aliasconv_diff(bytes.data(), bytes.size(), codePage, name.c_str());
+      EXPECT_EQ(Result(), patch) << name << " under " << codePage;
+      EXPECT_EQ(fixes, patch.empty() ? 0 : 1) << name << " under " << codePage;
+    }
+  }
+}
+
+TEST(WebInterface, ExplainsAsAliascheckDoes) {
+  const struct {
+    std::vector<const char*> argv;
+    const char* id;
+  } cases[] = {
+      {{"aliascheck", "--explain", "case-twin"}, "case-twin"},
+      {{"aliascheck", "--explain", "missing-colon"}, "missing-colon"},
+      {{"aliascheck", "--list-ids"}, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(aliasconv_explain(c.id), 1) << c.id;
+    EXPECT_EQ(Result(), RunChecker(c.argv).first) << c.id;
+  }
+  EXPECT_EQ(aliasconv_explain("no-such-id"), 0);
+  EXPECT_EQ(Result(), "");
 }
 
 TEST(WebInterface, ConvertsOrGivesTheConvertersMessage) {
