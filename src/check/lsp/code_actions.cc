@@ -1,11 +1,11 @@
 #include "check/lsp/code_actions.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check/checked_file.h"
+#include "check/fixed_text.h"
 #include "check/lsp/diagnostics.h"
 
 namespace lsp {
@@ -21,22 +21,6 @@ Json TextEdit(const Document& document, std::size_t line, const Fix& fix, Encodi
 
 Json WorkspaceEdit(const Document& document, Json edits) {
   return {{"changes", {{document.uri, std::move(edits)}}}};
-}
-
-// The fixes of one line that apply together, as the diff takes them: from
-// the right, a fix that overlaps one taken is left out.
-std::vector<Fix> Applicable(std::vector<Fix> fixes, std::size_t lineLength) {
-  std::sort(fixes.begin(), fixes.end(),
-            [](const Fix& a, const Fix& b) { return a.column > b.column; });
-  std::vector<Fix> taken;
-  std::size_t limit = lineLength;
-  for (Fix& fix : fixes) {
-    if (fix.column + fix.length > limit) continue;
-    limit = fix.column;
-    taken.push_back(std::move(fix));
-  }
-  std::reverse(taken.begin(), taken.end());
-  return taken;
 }
 
 // True when only is absent or names kind or a kind kind falls under.
@@ -71,7 +55,7 @@ Json FixAllEdits(const Document& document, Encoding encoding) {
       if (found[i].fix && line != 0) fixes.push_back(*found[i].fix);
     }
     const std::size_t length = document.lines.CheckerLine(document.text, line).size();
-    for (const Fix& fix : Applicable(std::move(fixes), length)) {
+    for (const Fix& fix : ApplicableFixes(std::move(fixes), length)) {
       edits.push_back(TextEdit(document, line, fix, encoding));
     }
   }
