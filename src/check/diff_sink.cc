@@ -33,44 +33,36 @@ void DiffSink::BeginFile(const std::string& name, const std::string& path) {
   m_readable = m_scan.Open(path) && m_old.Open(path) && m_new.Open(path);
   m_scanned = 0;
   m_ended = !m_readable;
-  m_pendingLine = 0;
-  m_pendingFixes.clear();
+  m_pending.Clear();
   m_before.clear();
   m_headed = false;
   m_hunkOpen = false;
 }
 
 void DiffSink::Add(const Diagnostic& d) {
-  if (!TakesFix(d, m_pendingLine)) return;
-  if (d.line != m_pendingLine) {
-    FinishPending();
-    m_pendingLine = d.line;
-    m_pendingSource = d.source;
-  }
-  m_pendingFixes.push_back(*d.fix);
+  m_pending.Add(d, [this] { FinishPending(); });
 }
 
 void DiffSink::FinishPending() {
-  if (m_pendingLine == 0) return;
+  if (m_pending.line == 0) return;
   LineSpan line;
-  while (!m_ended && m_scanned < m_pendingLine) {
+  while (!m_ended && m_scanned < m_pending.line) {
     if (!m_scan.NextLine(&line)) {
       m_ended = true;
       break;
     }
     m_scanned = line.number;
-    if (line.number < m_pendingLine) {
+    if (line.number < m_pending.line) {
       Take(line, {});
     } else {
-      Take(line, ApplicableFixes(std::move(m_pendingFixes), line.length));
+      Take(line, ApplicableFixes(std::move(m_pending.fixes), line.length));
     }
   }
-  m_pendingLine = 0;
-  m_pendingFixes.clear();
+  m_pending.Clear();
 }
 
 void DiffSink::Take(const LineSpan& line, const std::vector<Fix>& fixes) {
-  if (!FixesChange(fixes, m_pendingSource)) {
+  if (!FixesChange(fixes, m_pending.source)) {
     if (m_hunkOpen && line.number <= m_lastChanged + kContext) {
       AddLine(' ', line);
       m_hunkLast = line.number;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "check/fixed_text.h"
 #include "check/forward_reader.h"
 #include "check/hunk_buffer.h"
 #include "check/report_sink.h"
@@ -37,14 +38,12 @@ class DiffSink : public ReportSink {
   ReportOutput m_out;
   std::string m_name;  // in the diff's header
   bool m_readable = false;
-  ForwardReader m_scan;           // finds the lines
-  ForwardReader m_old;            // copies the lines shown as they are
-  ForwardReader m_new;            // copies the lines the fixes change
-  std::size_t m_scanned = 0;      // lines found so far
-  bool m_ended = false;           // the file has no more lines
-  std::size_t m_pendingLine = 0;  // whose fixes are being gathered; 0 for none
-  std::vector<Fix> m_pendingFixes;
-  std::string m_pendingSource;    // that line as the findings quote it
+  ForwardReader m_scan;       // finds the lines
+  ForwardReader m_old;        // copies the lines shown as they are
+  ForwardReader m_new;        // copies the lines the fixes change
+  std::size_t m_scanned = 0;  // lines found so far
+  bool m_ended = false;       // the file has no more lines
+  PendingFixes m_pending;
   std::deque<LineSpan> m_before;  // the last lines found that no fix changed
   bool m_headed = false;          // the file's header is written
   bool m_hunkOpen = false;

@@ -71,30 +71,24 @@ void MemoryLines::Copy(std::uint64_t offset, std::uint64_t count, const ReportOu
 }
 
 void FixedTextWriter::Add(const Diagnostic& d) {
-  if (!TakesFix(d, m_pendingLine)) return;
-  if (d.line != m_pendingLine) {
-    FinishPending();
-    m_pendingLine = d.line;
-    m_pendingSource = d.source;
-  }
-  m_pendingFixes.push_back(*d.fix);
+  m_pending.Add(d, [this] { FinishPending(); });
 }
 
 void FixedTextWriter::FinishPending() {
-  if (m_pendingLine == 0) return;
+  if (m_pending.line == 0) return;
   LineSpan line;
-  while (!m_ended && m_read < m_pendingLine) {
+  while (!m_ended && m_read < m_pending.line) {
     if (!m_lines.NextLine(&line)) {
       m_ended = true;
       break;
     }
     m_read = line.number;
-    if (line.number < m_pendingLine) {
+    if (line.number < m_pending.line) {
       CopyLine(line);
       continue;
     }
-    const std::vector<Fix> fixes = ApplicableFixes(std::move(m_pendingFixes), line.length);
-    if (!FixesChange(fixes, m_pendingSource)) {
+    const std::vector<Fix> fixes = ApplicableFixes(std::move(m_pending.fixes), line.length);
+    if (!FixesChange(fixes, m_pending.source)) {
       CopyLine(line);
       continue;
     }
@@ -104,8 +98,7 @@ void FixedTextWriter::FinishPending() {
     WriteFixedLine(line.length + line.endBytes, fixes, keep, m_out);
     m_changed = true;
   }
-  m_pendingLine = 0;
-  m_pendingFixes.clear();
+  m_pending.Clear();
 }
 
 void FixedTextWriter::CopyLine(const LineSpan& line) {

@@ -18,6 +18,32 @@
 /// comes too late and is left out.
 bool TakesFix(const Diagnostic& d, std::size_t pendingLine);
 
+/// The fixes of the line being gathered, as findings come in the order of
+/// lines.
+struct PendingFixes {
+  std::size_t line = 0;  // 0 for none
+  std::vector<Fix> fixes;
+  std::string source;  // that line as its first finding quotes it
+
+  /// Gathers d's fix when it has one that comes in time; when d is of
+  /// another line than the one gathered, finish() is called first.
+  template <typename Finish>
+  void Add(const Diagnostic& d, Finish finish) {
+    if (!TakesFix(d, line)) return;
+    if (d.line != line) {
+      finish();
+      line = d.line;
+      source = d.source;
+    }
+    fixes.push_back(*d.fix);
+  }
+
+  void Clear() {
+    line = 0;
+    fixes.clear();
+  }
+};
+
 /// The fixes of a line of lineLength bytes that apply together, left to
 /// right: from the right, a fix that overlaps one taken is left out.
 std::vector<Fix> ApplicableFixes(std::vector<Fix> fixes, std::uint64_t lineLength);
@@ -83,9 +109,7 @@ class FixedTextWriter {
   ReportOutput m_out;
   std::size_t m_read = 0;  // lines read so far
   bool m_ended = false;    // the text has no more lines
-  std::size_t m_pendingLine = 0;
-  std::vector<Fix> m_pendingFixes;
-  std::string m_pendingSource;  // that line as its first finding quotes it
+  PendingFixes m_pending;
   bool m_changed = false;
 };
 
