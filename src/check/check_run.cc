@@ -3,12 +3,17 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "check/accounts.h"
 #include "check/check_options.h"
 #include "check/diff_sink.h"
+#include "check/dot_sink.h"
+#include "check/expand_sink.h"
 #include "check/explain.h"
 #include "check/file_check.h"
 #include "check/file_reading.h"
@@ -41,6 +46,7 @@ constexpr std::string_view kHelp =
     "                     the rest are counted)\n"
     "  -f, --format FMT   write the findings as FMT: gcc (the default above),\n"
     "                     json, sarif (SARIF 2.1.0) or diff (a patch of the fixes)\n"
+    "                     dot writes the forwarding graph for Graphviz instead\n"
     "      --stdin-name NAME  call standard input NAME in messages\n"
     "      --no-source    leave out the source line and caret under a finding\n"
     "      --color[=WHEN] colour the findings: auto (a terminal and no NO_COLOR,\n"
@@ -51,6 +57,12 @@ constexpr std::string_view kHelp =
     "                     comment line '# aliascheck: disable=IDS' does so for\n"
     "                     the next definition, 'disable-file=IDS' for the file\n"
     "      --werror       fail on warnings as well (those left on)\n"
+    "  -x, --expand NAMES show where mail for each of NAMES (NAME[,NAME]...) ends\n"
+    "                     up, following the file's aliases, instead of findings\n"
+    "      --require NAMES  warn of each of NAMES that is no alias; 'standard' is\n"
+    "                     postmaster, abuse and root (reaching someone else)\n"
+    "      --accounts FILE  warn of a member that is neither an alias nor an\n"
+    "                     account of FILE (passwd format; '-': the system's)\n"
     "      --list-ids     list every ID with its severity and help, and exit\n"
     "      --explain ID   explain the finding ID, with an example, and exit\n"
     "  -h, --help         show this help and exit\n"
@@ -85,7 +97,7 @@ FileCheck Check(const char* path, const LeadByteSet& leads, const CheckSettings&
 // Checks one file, handing each finding to sink as soon as it is final;
 // true when the file passes.
 bool CheckFile(const char* path, const LeadByteSet& leads, const CheckOptions& options,
-               ReportSink& sink) {
+               const std::set<std::string>* accounts, ReportSink& sink) {
   sink.BeginFile(NameOf(path, options), IsStandardInput(path) ? std::string() : path);
   CheckSettings settings;
   const bool text = options.format == CheckOptions::Format::kGcc;
@@ -94,6 +106,9 @@ bool CheckFile(const char* path, const LeadByteSet& leads, const CheckOptions& o
   settings.warningTexts = !text || !options.quiet || options.warningsFail;
   if (options.maxErrors) settings.maxErrors = *options.maxErrors;
   settings.excluded = options.excluded;
+  settings.keepGraph = !options.expand.empty() || options.format == CheckOptions::Format::kDot;
+  settings.required = options.required;
+  settings.accounts = accounts;
   settings.tell = [&](const Diagnostic& d) { sink.Add(d); };
   const FileCheck check = Check(path, leads, settings);
   // Only a file that cannot be read keeps its finding.
@@ -106,7 +121,13 @@ bool CheckFile(const char* path, const LeadByteSet& leads, const CheckOptions& o
 std::unique_ptr<ReportSink> SinkFor(const CheckOptions& options, const LeadByteSet& leads,
                                     bool color, std::FILE* out) {
   ReportOutput write = [out](std::string_view text) { Write(out, text); };
+  if (!options.expand.empty()) {
+    return std::make_unique<ExpandSink>(std::move(write), options.expand,
+                                        options.format == CheckOptions::Format::kJson);
+  }
   switch (options.format) {
+    case CheckOptions::Format::kDot:
+      return std::make_unique<DotSink>(std::move(write));
     case CheckOptions::Format::kJson:
       return std::make_unique<JsonSink>(std::move(write), leads);
     case CheckOptions::Format::kSarif:
@@ -152,6 +173,15 @@ int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLe
     Write(out, options->listIds ? IdList() : Explanation(*options->explain));
     return WriteFailed(out, err) ? 2 : 0;
   }
+  std::optional<std::set<std::string>> accounts;
+  if (options->accounts) {
+    accounts = *options->accounts == "-" ? SystemAccounts(&problem)
+                                         : ReadAccounts(*options->accounts, &problem);
+    if (!accounts) {
+      Write(err, std::string(kProgram) + ": " + problem + '\n');
+      return 2;
+    }
+  }
   const LeadByteSet leads = options->codePage ? CodePageLeadBytes(*options->codePage) : systemLeads;
   const bool color = options->format == CheckOptions::Format::kGcc &&
                      (options->color == CheckOptions::Color::kAlways ||
@@ -159,7 +189,7 @@ int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLe
   const std::unique_ptr<ReportSink> sink = SinkFor(*options, leads, color, out);
   bool allPass = true;
   for (const char* path : options->files) {
-    if (!CheckFile(path, leads, *options, *sink)) allPass = false;
+    if (!CheckFile(path, leads, *options, accounts ? &*accounts : nullptr, *sink)) allPass = false;
     if (WriteFailed(out, err)) return 2;
   }
   sink->EndRun();
