@@ -34,7 +34,13 @@ const char* ShapeOf(const AliasGraph& graph, AliasGraph::Id id) {
 }  // namespace
 
 void DotSink::BeginFile(const std::string& name, const std::string&) {
-  if (m_files == 0) m_out("digraph aliases {\n  rankdir=LR;\n  graph [fontname=\"Helvetica\"];\n  node [fontname=\"Helvetica\"];\n");
+  if (m_files == 0) {
+    m_out(
+        "digraph aliases {\n"
+        "  rankdir=LR;\n"
+        "  graph [fontname=\"Helvetica\"];\n"
+        "  node [fontname=\"Helvetica\"];\n");
+  }
   ++m_files;
   m_file = name;
 }
