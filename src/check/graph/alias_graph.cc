@@ -42,14 +42,6 @@ bool IsBareLocal(std::string_view member) {
   return !member.empty() && member.find_first_of("@|/\"") == std::string_view::npos;
 }
 
-std::string Folded(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
-}
-
 AliasGraph::Id AliasGraph::Intern(std::string_view text) {
   const auto [at, isNew] = m_ids.emplace(KeyOf(text), static_cast<Id>(m_nodes.size()));
   if (isNew) {

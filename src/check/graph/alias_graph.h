@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "check/folded_name.h"
+
 /// What a member of the converted file delivers to, as a mail system reads
 /// it.
 enum class RecipientKind {
@@ -30,9 +32,6 @@ RecipientKind KindOf(std::string_view member);
 
 /// True when member names a local mailbox or alias: no '@', '|', '/' or '"'.
 bool IsBareLocal(std::string_view member);
-
-/// ASCII letters in lower case, as mail systems compare local names.
-std::string Folded(std::string_view name);
 
 /// A place in the old file.
 struct GraphPlace {
