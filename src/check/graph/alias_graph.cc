@@ -75,6 +75,11 @@ void AliasGraph::AddAlias(std::string_view name, GraphPlace at,
   m_aliases.push_back(id);
 }
 
+bool AliasGraph::IsInclude(const Edge* edge, const Edge* end) const {
+  return Folded(Spelling(edge->to)) == "include" && edge + 1 != end &&
+         KindOf(Spelling((edge + 1)->to)) == RecipientKind::kFile;
+}
+
 void AliasGraph::KeepLine(std::size_t n, std::string_view line) {
   if (!m_lines.empty() && m_lines.back().first >= n) return;
   line = line.substr(0, kLineBytes);

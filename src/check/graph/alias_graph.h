@@ -85,6 +85,10 @@ class AliasGraph {
     return {m_edges.data() + node.firstEdge, m_edges.data() + node.firstEdge + node.edgeCount};
   }
 
+  /// True when edge, a member of an alias whose members end at end, is
+  /// 'include' followed by a file: what ':include:/path' converts as.
+  bool IsInclude(const Edge* edge, const Edge* end) const;
+
   /// The aliases in the order of their definitions.
   const std::vector<Id>& Aliases() const { return m_aliases; }
 

@@ -11,11 +11,6 @@ namespace {
 
 using Id = AliasGraph::Id;
 
-bool IsInclude(const AliasGraph& graph, const AliasGraph::Edge* edge, const AliasGraph::Edge* end) {
-  return Folded(graph.Spelling(edge->to)) == "include" && edge + 1 != end &&
-         KindOf(graph.Spelling((edge + 1)->to)) == RecipientKind::kFile;
-}
-
 }  // namespace
 
 Expander::Expander(const AliasGraph& graph) : m_graph(graph), m_groups(LoopGroups(graph)) {}
@@ -66,7 +61,7 @@ Expansion Expander::Expand(std::string_view name) const {
       }
       // An alias that lists itself delivers to the mailbox of its name.
       if (!told.insert(to).second) continue;
-      if (IsInclude(m_graph, edge, end)) {
+      if (m_graph.IsInclude(edge, end)) {
         ++edge;
         told.insert(edge->to);
         expansion.recipients.push_back(

@@ -14,9 +14,7 @@ std::vector<Diagnostic> UnknownRecipientFindings(const AliasGraph& graph,
       const std::string_view member = graph.Spelling(edge->to);
       if (graph.IsAlias(edge->to) || !IsBareLocal(member)) continue;
       // ':include:/path' converts as 'include' and the path: told of as an include.
-      if (Folded(member) == "include" && edge + 1 != end &&
-          KindOf(graph.Spelling((edge + 1)->to)) == RecipientKind::kFile)
-        continue;
+      if (graph.IsInclude(edge, end)) continue;
       if (accounts.count(Folded(member)) > 0) continue;
       Diagnostic d = Said(edge->at.line, Finding::kUnknownRecipient,
                           Named(member) + " is no alias and no account: mail to it bounces",
