@@ -58,6 +58,8 @@ bool SetFormat(std::string_view value, CheckOptions* options, std::string* probl
     options->format = CheckOptions::Format::kSarif;
   } else if (value == "diff") {
     options->format = CheckOptions::Format::kDiff;
+  } else if (value == "dot") {
+    options->format = CheckOptions::Format::kDot;
   } else {
     *problem = "unknown format '" + std::string(value) + "' (use gcc, json, sarif or diff)";
     return false;
@@ -89,6 +91,41 @@ bool SetExplained(std::string_view value, CheckOptions* options, std::string* pr
   return options->explain.has_value();
 }
 
+// Names given as NAME[,NAME]..., none of them empty.
+bool SetNames(std::string_view value, std::vector<std::string>* names, std::string_view option,
+              std::string* problem) {
+  while (true) {
+    const std::size_t comma = value.find(',');
+    const std::string_view name = value.substr(0, comma);
+    if (name.empty()) {
+      *problem = std::string(1, '\'');
+      *problem += option;
+      *problem += "' needs names given as NAME[,NAME]...";
+      return false;
+    }
+    names->emplace_back(name);
+    if (comma == std::string_view::npos) return true;
+    value.remove_prefix(comma + 1);
+  }
+}
+
+bool SetExpanded(std::string_view value, CheckOptions* options, std::string* problem) {
+  return SetNames(value, &options->expand, "--expand", problem);
+}
+
+bool SetRequired(std::string_view value, CheckOptions* options, std::string* problem) {
+  return SetNames(value, &options->required, "--require", problem);
+}
+
+bool SetAccounts(std::string_view value, CheckOptions* options, std::string* problem) {
+  if (value.empty()) {
+    *problem = "'--accounts' needs a passwd file, or '-' for the system's accounts";
+    return false;
+  }
+  options->accounts = std::string(value);
+  return true;
+}
+
 bool SetStdinName(std::string_view value, CheckOptions* options, std::string*) {
   options->stdinName = std::string(value);
   return true;
@@ -110,6 +147,9 @@ constexpr ValueOption kValueOptions[] = {
     {'\0', "--max-errors", "a count", SetMaxErrors},
     {'\0', "--stdin-name", "a name", SetStdinName},
     {'\0', "--explain", "an ID", SetExplained},
+    {'x', "--expand", "names", SetExpanded},
+    {'\0', "--require", "names", SetRequired},
+    {'\0', "--accounts", "a file", SetAccounts},
 };
 
 // The option that takes a value written as arg, a long option alone or with
@@ -232,6 +272,11 @@ std::optional<CheckOptions> ParseCheckOptions(int argc, const char* const* argv,
   if (options.fix && options.format == CheckOptions::Format::kDiff && !options.help &&
       !options.version) {
     *problem = "'--fix' applies the fixes that '-f diff' shows; give one of them";
+    return std::nullopt;
+  }
+  if (!options.expand.empty() && options.format != CheckOptions::Format::kGcc &&
+      options.format != CheckOptions::Format::kJson) {
+    *problem = "'--expand' writes its recipients as gcc or json only";
     return std::nullopt;
   }
   // A diff shows the lines its fixes change, read again from the file.

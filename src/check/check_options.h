@@ -16,7 +16,7 @@ struct CheckOptions {
   bool warningsFail = false;
   bool fix = false;            // --fix: apply the fixes to each file, then report what is left
   std::set<Finding> excluded;  // warning kinds turned off by -e
-  enum class Format { kGcc, kJson, kSarif, kDiff } format = Format::kGcc;
+  enum class Format { kGcc, kJson, kSarif, kDiff, kDot } format = Format::kGcc;
   std::string stdinName = "-";  // standard input's name in messages
   bool source = true;           // the source line and caret under a finding
   bool verbose = false;         // every finding, none only counted
@@ -24,9 +24,12 @@ struct CheckOptions {
   std::optional<std::size_t> maxErrors;  // none: the checker's default
   bool help = false;
   bool version = false;
-  bool listIds = false;            // --list-ids: every ID, its severity and help
-  std::optional<Finding> explain;  // --explain ID: what the finding means
-  bool lsp = false;                // --lsp: serve editors on the standard streams
+  bool listIds = false;                 // --list-ids: every ID, its severity and help
+  std::optional<Finding> explain;       // --explain ID: what the finding means
+  bool lsp = false;                     // --lsp: serve editors on the standard streams
+  std::vector<std::string> expand;      // --expand: names whose recipients are shown
+  std::vector<std::string> required;    // --require: aliases that must be defined
+  std::optional<std::string> accounts;  // --accounts: a passwd(5) file, "-" the system's
   std::vector<const char*> files;
 };
 

@@ -5,12 +5,17 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "check/accounts.h"
 #include "check/check_options.h"
 #include "check/diff_sink.h"
+#include "check/dot_sink.h"
+#include "check/expand_sink.h"
 #include "check/explain.h"
 #include "check/file_check.h"
 #include "check/file_fixing.h"
@@ -46,6 +51,7 @@ constexpr std::string_view kHelp =
     "                     the rest are counted)\n"
     "  -f, --format FMT   write the findings as FMT: gcc (the default above),\n"
     "                     json, sarif (SARIF 2.1.0) or diff (a patch of the fixes)\n"
+    "                     dot writes the forwarding graph for Graphviz instead\n"
     "      --stdin-name NAME  call standard input NAME in messages\n"
     "      --no-source    leave out the source line and caret under a finding\n"
     "      --color[=WHEN] colour the findings: auto (a terminal and no NO_COLOR,\n"
@@ -56,6 +62,12 @@ constexpr std::string_view kHelp =
     "                     comment line '# aliascheck: disable=IDS' does so for\n"
     "                     the next definition, 'disable-file=IDS' for the file\n"
     "      --werror       fail on warnings as well (those left on)\n"
+    "  -x, --expand NAMES show where mail for each of NAMES (NAME[,NAME]...) ends\n"
+    "                     up, following the file's aliases, instead of findings\n"
+    "      --require NAMES  warn of each of NAMES that is no alias; 'standard' is\n"
+    "                     postmaster, abuse and root (reaching someone else)\n"
+    "      --accounts FILE  warn of a member that is neither an alias nor an\n"
+    "                     account of FILE (passwd format; '-': the system's)\n"
     "      --fix          apply every fix (those '-f diff' shows) to each OLD and\n"
     "                     write it back, then report what is left; with OLD '-',\n"
     "                     write the fixed text to standard output and the report\n"
@@ -99,7 +111,8 @@ using Checker = std::function<FileCheck(const CheckSettings&)>;
 // Checks one file, handing each finding to sink as soon as it is final;
 // true when the file passes. path is where it can be read again.
 bool ReportFile(const std::string& name, const std::string& path, const Checker& check,
-                const CheckOptions& options, ReportSink& sink) {
+                const CheckOptions& options, const std::set<std::string>* accounts,
+                ReportSink& sink) {
   sink.BeginFile(name, path);
   CheckSettings settings;
   const bool text = options.format == CheckOptions::Format::kGcc;
@@ -108,6 +121,9 @@ bool ReportFile(const std::string& name, const std::string& path, const Checker&
   settings.warningTexts = !text || !options.quiet || options.warningsFail;
   if (options.maxErrors) settings.maxErrors = *options.maxErrors;
   settings.excluded = options.excluded;
+  settings.keepGraph = !options.expand.empty() || options.format == CheckOptions::Format::kDot;
+  settings.required = options.required;
+  settings.accounts = accounts;
   settings.tell = [&](const Diagnostic& d) { sink.Add(d); };
   const FileCheck checked = check(settings);
   // Only a file that cannot be read keeps its finding.
@@ -118,10 +134,11 @@ bool ReportFile(const std::string& name, const std::string& path, const Checker&
 }
 
 bool CheckFile(const char* path, const LeadByteSet& leads, const CheckOptions& options,
-               ReportSink& sink) {
+               const std::set<std::string>* accounts, ReportSink& sink) {
   return ReportFile(
       NameOf(path, options), IsStandardInput(path) ? std::string() : path,
-      [&](const CheckSettings& settings) { return Check(path, leads, settings); }, options, sink);
+      [&](const CheckSettings& settings) { return Check(path, leads, settings); }, options,
+      accounts, sink);
 }
 
 // The check whose fixes --fix applies: that of '-f diff', every warning told.
@@ -190,7 +207,8 @@ bool SayFixResult(const char* path, FixResult result, std::FILE* err) {
 // goes to fixedOut), then reports what is left to sink; true when nothing
 // failed and what is left passes.
 bool FixFile(const char* path, const LeadByteSet& leads, const CheckOptions& options,
-             ReportSink& sink, std::FILE* fixedOut, std::FILE* err) {
+             const std::set<std::string>* accounts, ReportSink& sink, std::FILE* fixedOut,
+             std::FILE* err) {
   if (IsStandardInput(path)) {
     std::string fixed;
     if (!FixOldStream(BinaryStandardInput(), leads, FixingSettings(options), &fixed)) {
@@ -203,17 +221,23 @@ bool FixFile(const char* path, const LeadByteSet& leads, const CheckOptions& opt
     return ReportFile(
         NameOf(path, options), std::string(),
         [&](const CheckSettings& settings) { return CheckOldBytes(fixed, leads, settings); },
-        options, sink);
+        options, accounts, sink);
   }
   if (!RecoverFirst(path, err)) return false;
   const bool written = SayFixResult(path, FixOldFile(path, leads, FixingSettings(options)), err);
-  return CheckFile(path, leads, options, sink) && written;
+  return CheckFile(path, leads, options, accounts, sink) && written;
 }
 
 std::unique_ptr<ReportSink> SinkFor(const CheckOptions& options, const LeadByteSet& leads,
                                     bool color, std::FILE* out) {
   ReportOutput write = [out](std::string_view text) { Write(out, text); };
+  if (!options.expand.empty()) {
+    return std::make_unique<ExpandSink>(std::move(write), options.expand,
+                                        options.format == CheckOptions::Format::kJson);
+  }
   switch (options.format) {
+    case CheckOptions::Format::kDot:
+      return std::make_unique<DotSink>(std::move(write));
     case CheckOptions::Format::kJson:
       return std::make_unique<JsonSink>(std::move(write), leads);
     case CheckOptions::Format::kSarif:
@@ -259,6 +283,15 @@ int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLe
     Write(out, options->listIds ? IdList() : Explanation(*options->explain));
     return WriteFailed(out, err) ? 2 : 0;
   }
+  std::optional<std::set<std::string>> accounts;
+  if (options->accounts) {
+    accounts = *options->accounts == "-" ? SystemAccounts(&problem)
+                                         : ReadAccounts(*options->accounts, &problem);
+    if (!accounts) {
+      Write(err, std::string(kProgram) + ": " + problem + '\n');
+      return 2;
+    }
+  }
   if (options->lsp) {
     // The protocol's frames are bytes: no CR LF translation either way.
     BinaryStandardInput();
@@ -270,6 +303,7 @@ int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLe
     settings.excluded = options->excluded;
     return lsp::Serve(std::cin, std::cout, settings);
   }
+  const std::set<std::string>* accountsKnown = accounts ? &*accounts : nullptr;
   const LeadByteSet leads = options->codePage ? CodePageLeadBytes(*options->codePage) : systemLeads;
   // With the fixed text of standard input on out, the report goes to err.
   bool fixesStandardInput = false;
@@ -284,8 +318,9 @@ int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLe
   const std::unique_ptr<ReportSink> sink = SinkFor(*options, leads, color, report);
   bool allPass = true;
   for (const char* path : options->files) {
-    const bool passes = options->fix ? FixFile(path, leads, *options, *sink, out, err)
-                                     : CheckFile(path, leads, *options, *sink);
+    const bool passes = options->fix
+                            ? FixFile(path, leads, *options, accountsKnown, *sink, out, err)
+                            : CheckFile(path, leads, *options, accountsKnown, *sink);
     if (!passes) allPass = false;
     if (WriteFailed(out, err) || WriteFailed(report, err)) return 2;
   }

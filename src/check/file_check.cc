@@ -9,6 +9,7 @@
 #include "check/directives.h"
 #include "check/finding_teller.h"
 #include "check/fix_settling.h"
+#include "check/graph/graph_members.h"
 #include "check/kept_lines.h"
 #include "check/parsed_definitions.h"
 #include "check/reading_recorder.h"
@@ -16,6 +17,8 @@
 #include "check/rules/byte_rules.h"
 #include "check/rules/directive_rule.h"
 #include "check/rules/judge.h"
+#include "check/rules/message.h"
+#include "check/rules/whole_file.h"
 #include "check/text_window.h"
 #include "check/told_places.h"
 #include "common/mbcs.h"
@@ -48,9 +51,16 @@ class BlockCheck::Checker {
         m_settings(settings),
         m_wholeFileEvidence(std::move(wholeFileEvidence)),
         m_window(leads, settings.scanPath, m_recorder),
-        m_teller(settings, m_lines, m_directives, m_result) {}
+        m_teller(settings, m_lines, m_directives, m_result) {
+    if (settings.keepGraph || Wanted(Finding::kAliasLoop) ||
+        (!settings.required.empty() && Wanted(Finding::kMissingAlias)) ||
+        (settings.accounts != nullptr && Wanted(Finding::kUnknownRecipient))) {
+      m_graph = std::make_shared<AliasGraph>();
+    }
+  }
 
   bool Feed(std::string_view block) {
+    if (m_fileBytes == 0 && m_graph) KeepFirstLine(block);
     m_fileBytes += block.size();
     if (m_inputEnded) return !m_teller.Stopped();
     if (m_teller.Stopped()) return false;
@@ -86,11 +96,55 @@ class BlockCheck::Checker {
     m_result.textBytes = m_teller.Stopped() ? m_teller.StopText() : m_window.TotalBytes();
     TellCapacity(true);
     Tell(kEveryLine);
+    if (!m_teller.Stopped()) TellWholeFile();
     m_teller.TellStop();
+    if (m_settings.keepGraph) m_result.graph = std::move(m_graph);
     return std::move(m_result);
   }
 
  private:
+  bool Wanted(Finding finding) const { return m_settings.excluded.count(finding) == 0; }
+
+  // Line 1 is where a finding about the file's aliases as a whole stands.
+  void KeepFirstLine(std::string_view block) {
+    std::string_view line = block.substr(0, block.find(kLineFeed));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    m_graph->KeepLine(1, line);
+  }
+
+  // The aliases within what the converter holds go into the graph, each
+  // with the lines its findings may quote.
+  void AddToGraph(const DefinitionRecord& record) {
+    for (std::size_t k = 0; k < record.lines.size(); ++k) {
+      if (!record.lines[k].empty()) m_graph->KeepLine(record.firstLine + k, record.lines[k]);
+    }
+    // A directive applies to the definition it stands before, which is
+    // forgotten by the end of the file.
+    unsigned flags = 0;
+    if (m_directives.Disabled(Counted(record.firstLine, Finding::kAliasLoop))) flags |= kLoopOff;
+    if (m_directives.Disabled(Counted(record.firstLine, Finding::kUnknownRecipient)))
+      flags |= kUnknownRecipientOff;
+    m_graph->AddAlias(record.name, NamePlaceOf(record), GraphMembersOf(record, m_leads), flags);
+  }
+
+  // The findings about the file as a whole are final only at its end: they
+  // are told after every other, in the order of their lines.
+  void TellWholeFile() {
+    if (!m_graph) return;
+    std::vector<Diagnostic> found;
+    if (Wanted(Finding::kAliasLoop)) found = AliasLoopFindings(*m_graph);
+    const auto append = [&](std::vector<Diagnostic> more) {
+      for (Diagnostic& d : more) found.push_back(std::move(d));
+    };
+    if (!m_settings.required.empty() && Wanted(Finding::kMissingAlias))
+      append(MissingAliasFindings(*m_graph, m_settings.required));
+    if (m_settings.accounts != nullptr && Wanted(Finding::kUnknownRecipient))
+      append(UnknownRecipientFindings(*m_graph, *m_settings.accounts));
+    for (Diagnostic& d : found) m_teller.Add(std::move(d));
+    m_teller.Sort();
+    m_teller.TellBefore(kEveryLine, ParsedText());
+  }
+
   // The text bytes parsed so far.
   std::size_t ParsedText() const { return m_window.Base() + m_parsed; }
 
@@ -188,6 +242,7 @@ class BlockCheck::Checker {
     }
     if (verdict == Definition::kAlias) Count(record);
     JudgeDefinition(record, m_lastDefinition, m_judge);
+    if (m_graph && verdict == Definition::kAlias && record.comparable) AddToGraph(record);
     m_codePagesThrough = lastLine;
     if (verdict == Definition::kAlias) {
       m_lastDefinition = {firstLine, lastLine};
@@ -288,6 +343,7 @@ class BlockCheck::Checker {
   std::size_t m_codePagesThrough = 0;  // the last line whose code pages are judged
   ParsedDefinitions m_definitions{m_lines};
   AliasNames m_names;
+  std::shared_ptr<AliasGraph> m_graph;  // none when nothing reads it
   JudgeContext m_judge{m_leads,
                        m_settings.checkFixes&& m_settings.warningTexts,
                        m_settings.warningTexts,

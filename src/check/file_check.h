@@ -4,12 +4,14 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check/diagnostic.h"
+#include "check/graph/alias_graph.h"
 #include "common/lead_bytes.h"
 #include "oldformat/dropped_run.h"
 
@@ -34,11 +36,17 @@ struct CheckSettings {
   /// it is final, instead of into FileCheck::diagnostics.
   std::function<void(const Diagnostic&)> tell;
   ScanPath scanPath = BestScanPath();  // where the reader finds runs of dropped bytes
+  bool keepGraph = false;              // FileCheck::graph
+  std::vector<std::string> required;   // aliases that must be defined ("standard": the usual)
+  /// When set, every bare local member must be an alias or one of these
+  /// (names folded).
+  const std::set<std::string>* accounts = nullptr;
 };
 
 struct FileCheck {
-  std::vector<Diagnostic> diagnostics;  // in the order of their lines
-  std::vector<CheckedAlias> aliases;    // as the converter would write them, when kept
+  std::vector<Diagnostic> diagnostics;      // in the order of their lines
+  std::vector<CheckedAlias> aliases;        // as the converter would write them, when kept
+  std::shared_ptr<const AliasGraph> graph;  // the forwarding of the file, when kept
   std::size_t aliasCount = 0;
   std::size_t memberCount = 0;
   std::size_t textBytes = 0;  // the normalised text, final line feed included

@@ -19,6 +19,7 @@
 #include "check/finding_ids.h"
 #include "check/rules/message.h"
 #include "support/file_bytes.h"
+#include "support/opt_in_checks.h"
 
 // A row by its ID in the names of failures.
 void PrintTo(const FindingId& row, std::ostream* out) { *out << row.id; }
@@ -259,7 +260,8 @@ std::string ExampleBytes(std::string_view text) {
 bool Gets(std::string_view text, Finding finding) {
   const std::string bytes = ExampleBytes(text);
   for (const unsigned codePage : {0u, 932u}) {
-    for (const Diagnostic& d : CheckOldBytes(bytes, CodePageLeadBytes(codePage)).diagnostics) {
+    for (const Diagnostic& d :
+         CheckOldBytes(bytes, CodePageLeadBytes(codePage), SettingsThatMake(finding)).diagnostics) {
       if (d.finding == finding) return true;
     }
   }

@@ -9,12 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -161,6 +164,55 @@ TEST(AliascheckResources, EveryFormatSameMemoryForTenAndHundredMegabytes) {
         EXPECT_LE(run.maxResidentKiB, 2 * textRss) << kFormats[f];
       }
     }
+    fs::remove(path);
+  }
+}
+
+// The best of three runs of aliascheck on path with args before it, in seconds.
+double SecondsOfCheck(const std::string& path, std::vector<const char*> args) {
+  double best = 1e9;
+  args.insert(args.begin(), "aliascheck");
+  args.push_back(path.c_str());
+  args.push_back(nullptr);
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+      const int out = open("/dev/null", O_WRONLY);
+      if (out < 0) _exit(126);
+      dup2(out, STDOUT_FILENO);
+      alarm(120);
+      execv(ALIASCHECK_PROGRAM, const_cast<char* const*>(args.data()));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << path;
+    best = std::min(
+        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+// The loop rule is linear: on 200,000 aliases in one chain, and in one
+// loop, the check takes at most twice as long as with the rule turned off.
+TEST(AliascheckResources, LoopRuleWithinTwiceOfNoneOnTwoHundredThousandAliases) {
+  constexpr std::size_t kAliases = 200000;
+  for (const bool loop : {false, true}) {
+    const fs::path path =
+        Generate(loop ? "cycle.old" : "chain.old", 0, [](std::size_t) { return std::string(); });
+    {
+      std::ofstream out(path, std::ios::binary);
+      for (std::size_t n = 0; n < kAliases; ++n) {
+        const std::size_t next = loop && n + 1 == kAliases ? 0 : n + 1;
+        out << 'a' << n << ": a" << next << '\n';
+      }
+    }
+    const double with = SecondsOfCheck(path.string(), {"-q"});
+    const double without = SecondsOfCheck(path.string(), {"-q", "-e", "alias-loop"});
+    std::printf("%s: %.3f s with alias-loop, %.3f s without\n", loop ? "cycle" : "chain", with,
+                without);
+    EXPECT_LE(with, 2 * without + 0.05) << path;
     fs::remove(path);
   }
 }

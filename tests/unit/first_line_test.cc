@@ -12,6 +12,7 @@
 #include "check/quoted.h"
 #include "check/text_report.h"
 #include "common/lead_bytes.h"
+#include "support/opt_in_checks.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ FileCheck LongCheck(const FindingId& row) {
     }
     return CheckOldBytes(text, leads);
   }
-  return CheckOldBytes(Lengthened(ExampleBytes(row.example)), leads);
+  return CheckOldBytes(Lengthened(ExampleBytes(row.example)), leads, SettingsThatMake(row.finding));
 }
 
 TEST(FirstLine, EveryFindingFitsTheWidthWithLongTokens) {

@@ -2,18 +2,11 @@
 
 #include <functional>
 
+#include "check/folded_name.h"
 #include "check/quoted.h"
 #include "check/rules/message.h"
 
 namespace {
-
-std::string Folded(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
-}
 
 // A definition's text is compared by its hash, so that the names cost little.
 std::size_t TextHash(std::string_view text) { return std::hash<std::string_view>{}(text); }
