@@ -96,6 +96,21 @@ const Json kBlanksFinding = {
     {"source", "aliascheck"},
     {"code", "blanks-dropped"},
     {"message", "blanks dropped inside 'ann bob': it converts as 'annbob'"}};
+// A whole-file finding reaches the editor with a related place per step.
+const Json kLoopFinding = {
+    {"range", Range(0, 0, 1)},
+    {"severity", 2},
+    {"source", "aliascheck"},
+    {"code", "alias-loop"},
+    {"message",
+     "'a' forwards into a loop of 2 aliases: no message to them reaches a mailbox; a mail system "
+     "bounces every message to them ('alias database loop', 'mail forwarding loop'); let one of "
+     "them list a mailbox or a full address instead of an alias"},
+    {"relatedInformation",
+     {{{"location", {{"uri", "file:///a"}, {"range", Range(0, 3, 3)}}},
+       {"message", "'a' (line 1) lists 'b'"}},
+      {{"location", {{"uri", "file:///a"}, {"range", Range(1, 3, 3)}}},
+       {"message", "'b' (line 2) lists 'a'"}}}}};
 const Json kBlanksEdit = {{"range", Range(0, 7, 14)}, {"newText", "ann\\ bob"}};
 
 const std::string kShutdownExit =
@@ -112,6 +127,10 @@ struct ProtocolCase {
 
 TEST(LspServer, AnswersEachMessageAsTheProtocolSays) {
   const std::string big(lsp::kMaxBody + 1, ' ');
+  // An alias's members, then where its mail ends up, as --expand shows it.
+  const std::string kOpsHover =
+      "```\nops: bob, carl\n```\n2 members, defined on line 2\n\nMail ends up at:\n"
+      "```\naddress bob: ops -> bob\naddress carl: ops -> carl\n```\n";
   const std::vector<ProtocolCase> cases = {
       {"no JSON",
        Framed("{\"jsonrpc\": \"2.0\", \"id\": 1,") + kShutdownExit,
@@ -261,6 +280,16 @@ TEST(LspServer, AnswersEachMessageAsTheProtocolSays) {
                  {{"kind", "plaintext"}, {"value", Explanation(*FindingOfId("blanks-dropped"))}}},
                 {"range", Range(0, 7, 14)}})},
        1},
+      {"hover on an alias in a loop: the loop",
+       Open("a: b, ann\nb: a\n") + OnDocument("textDocument/hover", {{"position", At(0, 0)}}, 23),
+       {Published("file:///a", {kLoopFinding}),
+        Result(23, {{"contents",
+                     {{"kind", "markdown"},
+                      {"value",
+                       "```\na: b, ann\n```\n2 members, defined on line 1\n\nMail ends up at:\n"
+                       "```\naddress ann: a -> ann\nloop: a -> b -> a\n```\n"}}},
+                    {"range", Range(0, 0, 1)}})},
+       1},
       {"hover, definition and symbols",
        Open("staff: ann, \\ops\nops: bob, carl\n") +
            OnDocument("textDocument/hover", {{"position", At(0, 14)}}, 17) +
@@ -269,13 +298,9 @@ TEST(LspServer, AnswersEachMessageAsTheProtocolSays) {
            OnDocument("textDocument/definition", {{"position", At(0, 13)}}, 20) +
            OnDocument("textDocument/documentSymbol", Json::object(), 21),
        {Published("file:///a", Json::array()),
-        Result(17, {{"contents",
-                     {{"kind", "markdown"},
-                      {"value", "```\nops: bob, carl\n```\n2 members, defined on line 2"}}},
+        Result(17, {{"contents", {{"kind", "markdown"}, {"value", kOpsHover}}},
                     {"range", Range(0, 13, 16)}}),
-        Result(18, {{"contents",
-                     {{"kind", "markdown"},
-                      {"value", "```\nops: bob, carl\n```\n2 members, defined on line 2"}}},
+        Result(18, {{"contents", {{"kind", "markdown"}, {"value", kOpsHover}}},
                     {"range", Range(1, 0, 3)}}),
         Result(19, nullptr), Result(20, {{"uri", "file:///a"}, {"range", Range(1, 0, 3)}}),
         Result(21, {{{"name", "staff"},

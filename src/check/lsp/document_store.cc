@@ -16,8 +16,10 @@ const Document& DocumentStore::Update(const std::string& uri, std::string text, 
 const Document& DocumentStore::Recheck(Document& document, const Settings& settings) {
   document.lines = LineIndex(document.text);
   CheckSettings check;
-  // Hover, definition and symbols read the aliases with their lines.
+  // Hover, definition and symbols read the aliases with their lines; hover
+  // also shows where an alias's mail ends up.
   check.keepAliases = true;
+  check.keepGraph = true;
   check.excluded = settings.excluded;
   document.check = CheckOldBytes(document.text, LeadsOf(settings), check);
   return document;

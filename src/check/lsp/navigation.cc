@@ -5,6 +5,7 @@
 
 #include "check/checked_file.h"
 #include "check/explain.h"
+#include "check/graph/expansion.h"
 #include "check/lsp/diagnostics.h"
 
 namespace lsp {
@@ -72,6 +73,28 @@ std::string MembersText(const CheckedAlias& alias) {
   return text;
 }
 
+// Where mail for alias ends up, as --expand shows it: each final recipient
+// with its kind and chain, and each loop met.
+std::string ExpansionText(const Document& document, const CheckedAlias& alias) {
+  if (!document.check.graph) return {};
+  const Expansion expansion = Expander(*document.check.graph).Expand(alias.name);
+  std::string text;
+  std::size_t shown = 0;
+  for (const Recipient& recipient : expansion.recipients) {
+    if (shown++ == kMembersShown) {
+      text += "... (" + std::to_string(expansion.recipients.size() - kMembersShown) + " more)\n";
+      break;
+    }
+    text += std::string(KindName(recipient.kind)) + ' ' + Utf8Text(recipient.text) + ": " +
+            Utf8Text(ChainText(recipient.chain, recipient.text)) + '\n';
+  }
+  for (const std::vector<std::string>& loop : expansion.loops) {
+    const std::vector<std::string> before(loop.begin(), loop.end() - 1);
+    text += "loop: " + Utf8Text(ChainText(before, loop.back())) + '\n';
+  }
+  return text.empty() ? text : "Mail ends up at:\n```\n" + text + "```\n";
+}
+
 // The explanation of the finding under the cursor, as --explain gives it:
 // no page on the web explains an ID for a diagnostic to link to.
 Json ExplainedFinding(const Document& document, const Word& word, Encoding encoding) {
@@ -94,7 +117,7 @@ Json Hover(const Document& document, Position position, Encoding encoding) {
   const std::size_t count = alias->members.size();
   const std::string value = "```\n" + MembersText(*alias) + "\n```\n" + std::to_string(count) +
                             (count == 1 ? " member" : " members") + ", defined on line " +
-                            std::to_string(alias->line);
+                            std::to_string(alias->line) + "\n\n" + ExpansionText(document, *alias);
   return {{"contents", {{"kind", "markdown"}, {"value", value}}},
           {"range", RangeOf(document, word.line, word.column, word.text.size(), encoding)}};
 }
