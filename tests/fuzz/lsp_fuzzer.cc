@@ -33,7 +33,7 @@ std::string Initialization(std::uint8_t selector) {
 }
 
 // Requests on the document at places taken from the first bytes of text.
-std::string Session(std::string_view text) {
+std::string Conversation(std::string_view text) {
   const Json document = {{"uri", "file:///f"}};
   std::string out = Framed(
       {{"jsonrpc", "2.0"},
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t selector = data[0];
   const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   std::istringstream in(Initialization(selector) +
-                        (selector & 1 ? std::string(rest) : Session(rest)));
+                        (selector & 1 ? std::string(rest) : Conversation(rest)));
   std::ostringstream out;
   const int status = lsp::Serve(in, out);
   FUZZ_CHECK(status == 0 || status == 1);
