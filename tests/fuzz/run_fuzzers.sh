@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a fuzz build for a bounded time, one after the
-# other, and fails on the first finding.
+# Runs every fuzz target of a fuzz build for a bounded time, FUZZ_JOBS of
+# them at once (default: one per processor), and fails when any finds
+# something.
 #   tests/fuzz/run_fuzzers.sh [SECONDS_PER_TARGET] [BUILD_DIR] [TARGET...]
 # Seeds: the end-to-end fixtures, each behind every code-page byte, and the
 # kept corpus of each target. New inputs go to a scratch folder; a finding is
@@ -31,21 +32,41 @@ while IFS= read -r -d '' fixture; do
   n=$((n + 1))
 done < <(find "$here/../e2e/cases" "$here/../../examples" -type f -print0)
 
-for target in "${targets[@]}"; do
-  corpus="$scratch/corpus-$target"
+# One target: its own corpus folder, log and findings.
+fuzz_one() {
+  local target=$1
+  local corpus="$scratch/corpus-$target"
   mkdir -p "$corpus"
-  kept=()
+  local kept=()
   [[ -d "$here/corpus/$target" ]] && kept=("$here/corpus/$target")
   # Tokens need no length to break their rules; short inputs run faster.
-  limits=()
+  local limits=()
   if [[ "$target" != pipeline && "$target" != lsp ]]; then limits=(-max_len=1024); fi
-  echo "== fuzz_$target for ${seconds}s"
   "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${limits[@]}" \
     -print_final_stats=1 -artifact_prefix="$build/fuzz-findings/$target-" \
-    "$corpus" "$seeds" "${kept[@]}" 2>"$scratch/log-$target" || {
-    tail -n 60 "$scratch/log-$target"
-    echo "fuzz_$target: finding kept in $build/fuzz-findings/" >&2
-    exit 1
-  }
-  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ *DONE)' "$scratch/log-$target"
+    "$corpus" "$seeds" "${kept[@]}" 2>"$scratch/log-$target"
+}
+
+jobs="${FUZZ_JOBS:-$(nproc)}"
+failed=0
+for ((at = 0; at < ${#targets[@]}; at += jobs)); do
+  batch=("${targets[@]:at:jobs}")
+  pids=()
+  for target in "${batch[@]}"; do
+    echo "== fuzz_$target for ${seconds}s"
+    fuzz_one "$target" &
+    pids+=($!)
+  done
+  for i in "${!batch[@]}"; do
+    target=${batch[$i]}
+    if wait "${pids[$i]}"; then
+      grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ *DONE)' "$scratch/log-$target" |
+        sed "s/^/fuzz_$target: /"
+    else
+      tail -n 60 "$scratch/log-$target"
+      echo "fuzz_$target: finding kept in $build/fuzz-findings/" >&2
+      failed=1
+    fi
+  done
+  ((failed == 0)) || exit 1
 done
