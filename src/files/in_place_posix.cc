@@ -13,30 +13,6 @@
 
 namespace {
 
-// Counts and hashes the bytes passing to next (when there is one): the new
-// content is measured for the journal's header without being kept, and
-// checked to come out the same each time it is produced.
-class MeasuringSink final : public NewFileSink {
- public:
-  explicit MeasuringSink(NewFileSink* next) : m_next(next) {}
-
-  bool Write(const char* data, std::size_t size) override {
-    m_hash = JournalHash(std::string_view(data, size), m_hash);
-    m_size += size;
-    return m_next == nullptr || m_next->Write(data, size);
-  }
-  bool Same(const MeasuringSink& other) const {
-    return m_size == other.m_size && m_hash == other.m_hash;
-  }
-  std::uint64_t Size() const { return m_size; }
-  std::uint64_t Hash() const { return m_hash; }
-
- private:
-  NewFileSink* m_next;
-  std::uint64_t m_hash = kJournalHashStart;
-  std::uint64_t m_size = 0;
-};
-
 // All of fd's bytes from offset 0; false when a read failed.
 bool ReadAll(int fd, std::string& bytes) {
   bytes.clear();

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/new_file.h"
+
 /// What a journal says of the file it was made for.
 struct JournalHeader {
   std::uint64_t device = 0;  // the file's device and inode when journaled
@@ -94,3 +96,27 @@ JournalVerdict JudgeJournal(std::string_view journalBytes, const ParsedJournal& 
 /// but root clears them, and cannot be told from the owner clearing just
 /// them).
 std::uint64_t NarrowedMode(std::uint64_t recorded, std::uint64_t current);
+
+/// Counts and hashes the bytes passing to next (when there is one): the new
+/// content is measured for the journal's header without being kept, and
+/// checked to come out the same each time it is produced.
+class MeasuringSink final : public NewFileSink {
+ public:
+  explicit MeasuringSink(NewFileSink* next) : m_next(next) {}
+
+  bool Write(const char* data, std::size_t size) override {
+    m_hash = JournalHash(std::string_view(data, size), m_hash);
+    m_size += size;
+    return m_next == nullptr || m_next->Write(data, size);
+  }
+  bool Same(const MeasuringSink& other) const {
+    return m_size == other.m_size && m_hash == other.m_hash;
+  }
+  std::uint64_t Size() const { return m_size; }
+  std::uint64_t Hash() const { return m_hash; }
+
+ private:
+  NewFileSink* m_next;
+  std::uint64_t m_hash = kJournalHashStart;
+  std::uint64_t m_size = 0;
+};

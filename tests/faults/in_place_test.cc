@@ -67,12 +67,13 @@ Names Leftovers(const fs::path& folder) {
   return found;
 }
 
-// The journal of the file at path kept in /var/tmp, by device and inode.
+// The journal of the file at path kept in the user's own folder in
+// /var/tmp, by device and inode.
 fs::path SharedJournal(const fs::path& path) {
   struct stat status {};
   stat(path.c_str(), &status);
-  return "/var/tmp/aliasconv-" + std::to_string(status.st_dev) + "-" +
-         std::to_string(status.st_ino) + ".journal";
+  return "/var/tmp/aliasconv-" + std::to_string(geteuid()) + "/aliasconv-" +
+         std::to_string(status.st_dev) + "-" + std::to_string(status.st_ino) + ".journal";
 }
 
 ino_t InodeOf(const fs::path& path) {
