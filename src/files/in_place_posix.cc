@@ -224,7 +224,7 @@ NewFileResult OverwriteInPlace(int fd, const std::string& path, const NewFileCon
     if (PutBack(fd, former, before.st_mode)) {
       Discard(*place, journal);
     } else {
-      note = path + " was left part written; its former content is in " + place->shown;
+      note = path + " may have been left part written; its former content is in " + place->shown;
     }
     CloseIfOpen(journal);
     return NewFileResult::kCantWrite;

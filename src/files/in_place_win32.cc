@@ -217,7 +217,7 @@ bool OverwriteInPlace(HANDLE file, const std::wstring& journal, const std::strin
   if (written || PutAtStart(file, former)) {
     DeleteFileW(journal.c_str());
   } else {
-    note = path + " was left part written; its former content is in " + shown;
+    note = path + " may have been left part written; its former content is in " + shown;
   }
   return written;
 }
