@@ -67,11 +67,14 @@ inline Names Killed(int write) {
 }
 
 // Which writes (counted from 1 as strace's when=N counts them) a clean run
-// in folder makes into new.txt itself; the run converts new.txt.
-inline std::vector<int> WritesIntoTheFile(const fs::path& folder, std::optional<uid_t> user = {}) {
+// in folder (aliasconv by default, or argv) makes into new.txt itself; the
+// run writes new.txt.
+inline std::vector<int> WritesIntoTheFile(const fs::path& folder, std::optional<uid_t> user = {},
+                                          const Names& argv = {ALIASCONV_PROGRAM, "old.txt",
+                                                               "new.txt"}) {
   const fs::path log = folder / "writes.log";
-  RunChild(Command(folder, {ALIASCONV_PROGRAM, "old.txt", "new.txt"},
-                   {"strace", "-f", "-y", "-o", log.string(), "-e", "trace=write"}, user));
+  RunChild(
+      Command(folder, argv, {"strace", "-f", "-y", "-o", log.string(), "-e", "trace=write"}, user));
   std::ifstream in(log);
   std::vector<int> writes;
   int n = 0;

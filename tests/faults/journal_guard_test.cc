@@ -113,6 +113,41 @@ TEST_F(Journal, FailedPutBackSaysWhereTheFormerContentIs) {
   EXPECT_EQ(ReadFile(folder / "other.txt"), texts.output);
 }
 
+// The same for aliascheck --fix, whose report then says where the former
+// bytes are; the next --fix restores them and fixes.
+TEST_F(Journal, FailedPutBackOfFixesSaysWhereTheFormerContentIs) {
+  std::string unfixed;
+  for (int i = 0; i < 1000; ++i) {
+    unfixed += "list" + std::to_string(i) + ": ann bob, carol  # " + std::string(100, '-') + '\n';
+  }
+  const fs::path folder = m_work / "case";
+  fs::create_directories(folder);
+  WriteFile(folder / "new.txt", unfixed);
+  fs::create_hard_link(folder / "new.txt", folder / "other.txt");
+  const Names fix = {ALIASCHECK_PROGRAM, "-q", "--fix", "new.txt"};
+  const std::vector<int> writes = WritesIntoTheFile(folder, std::nullopt, fix);
+  ASSERT_GE(writes.size(), 2u);
+  const std::string fixed = ReadFile(folder / "new.txt");
+  ASSERT_NE(fixed, unfixed);
+  WriteFile(folder / "new.txt", unfixed);
+  const ChildOutcome failed =
+      RunChild(Command(folder, fix,
+                       {"strace", "-f", "-o", "/dev/null", "-e",
+                        "inject=write:error=ENOSPC:when=" + std::to_string(writes[1]), "-e",
+                        "inject=pwrite64:error=EIO"}));
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.errors,
+            "aliascheck: new.txt: can't write the fixes\naliascheck: new.txt may have been left "
+            "part written; its former content is in " +
+                kJournal + "\n");
+  EXPECT_TRUE(fs::exists(folder / kJournal));
+  const ChildOutcome next = RunChild(Command(folder, fix));
+  EXPECT_EQ(next.status, 0) << next.errors;
+  EXPECT_EQ(next.errors,
+            "aliascheck: restored new.txt from " + kJournal + " left by an interrupted run\n");
+  EXPECT_EQ(ReadFile(folder / "other.txt"), fixed);
+}
+
 // The user's own folder for journals (the file's folder taking none):
 // planted by another user, it is refused with the reason and the file is
 // not written; another user's journal planted beside the file is neither
