@@ -240,19 +240,18 @@ Recovery RecoverNewFile(const char* path) {
   JournalPlace beside, shared;
   JournalPlace* place = &beside;
   int journal = -1;
+  struct stat status;
   if (BesideTheFile(given, beside)) journal = OpenJournal(beside);
+  // Another's file of that name (in a folder anyone may write to) is not
+  // read, and hides nothing in the user's own folder.
+  if (journal >= 0 && !Believed(journal, status)) CloseIfOpen(journal);
   if (journal < 0) {
-    struct stat status;
     std::string why;
     if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return found;
     place = &shared;
     if (InTheUsersFolder(status, false, shared, why)) journal = OpenJournal(shared);
+    if (journal >= 0 && !Believed(journal, status)) CloseIfOpen(journal);
     if (journal < 0) return found;
-  }
-  struct stat status;
-  if (!Believed(journal, status)) {
-    CloseIfOpen(journal);
-    return found;
   }
   found.journal = place->shown;
   int fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -198,6 +198,27 @@ TEST_F(Journal, PlantedNamesAreRefused) {
   EXPECT_EQ(outcome.errors, "");
   EXPECT_EQ(ReadFile(folder / "other.txt"), texts.output);
   EXPECT_EQ(ReadFile(folder / kJournal), "planted\n");
+  // Nor does it hide the user's own journal, kept in /var/tmp once the
+  // folder takes no new file: a run killed then is still restored.
+  // (Counted before: the count's log cannot be made there then.)
+  const std::vector<int> writes = WritesIntoTheFile(folder);
+  WriteFile(folder / "new.txt", texts.previous);
+  ASSERT_GT(writes.size(), 2u);
+  ASSERT_EQ(RunShell(folder, "chattr +i .").status, 0);
+  Convert(folder, "old.txt", Killed(writes[1]));
+  struct stat status {};
+  stat((folder / "new.txt").c_str(), &status);
+  const std::string journal = "/var/tmp/aliasconv-0/aliasconv-" + std::to_string(status.st_dev) +
+                              "-" + std::to_string(status.st_ino) + ".journal";
+  EXPECT_TRUE(fs::exists(journal));
+  const ChildOutcome next = Convert(folder);
+  RunShell(folder, "chattr -i .");
+  EXPECT_EQ(next.status, 0) << next.errors;
+  EXPECT_EQ(next.errors,
+            "aliasconv: restored new.txt from " + journal + " left by an interrupted run\n");
+  EXPECT_EQ(ReadFile(folder / "other.txt"), texts.output);
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_EQ(ReadFile(folder / kJournal), "planted\n");
 }
 
 }  // namespace
