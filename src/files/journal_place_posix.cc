@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -16,6 +17,16 @@ namespace {
 // Survives a restart where the system keeps /var/tmp, as the FHS asks.
 constexpr const char* kSharedFolder = "/var/tmp";
 constexpr std::size_t kRandomBytes = 8;
+
+#ifdef __linux__
+// The file system's own UUID, as FS_IOC_GETFSUUID (Linux 6.7) gives it;
+// older headers lack it.
+struct FileSystemUuid {
+  unsigned char length;
+  unsigned char uuid[16];
+};
+constexpr unsigned long kGetFileSystemUuid = _IOR(0x15, 0, FileSystemUuid);
+#endif
 
 std::string Octal(mode_t mode) {
   char text[8];
@@ -102,5 +113,15 @@ std::string KeepAside(const JournalPlace& place) {
 std::uint64_t FileSystemOf(int fd) {
   struct statvfs system;
   if (fstatvfs(fd, &system) != 0) return 0;
-  return static_cast<std::uint64_t>(system.f_fsid);
+  const auto fsid = static_cast<std::uint64_t>(system.f_fsid);
+#ifdef __linux__
+  // XFS makes f_fsid of the device number alone, which a new disk shares;
+  // its UUID it does not.
+  FileSystemUuid uuid{};
+  if (ioctl(fd, kGetFileSystemUuid, &uuid) == 0 && uuid.length <= sizeof uuid.uuid) {
+    const std::string_view bytes(reinterpret_cast<const char*>(uuid.uuid), uuid.length);
+    return JournalHash(bytes, fsid);
+  }
+#endif
+  return fsid;
 }

@@ -41,7 +41,7 @@ int OpenJournal(const JournalPlace& place);
 /// when it could not be renamed.
 std::string KeepAside(const JournalPlace& place);
 
-/// The identity of the file system holding the file open as fd (f_fsid),
-/// which a new file system does not share even where its device number
-/// does.
+/// The identity of the file system holding the file open as fd (f_fsid,
+/// and its UUID where the system tells it), which a new file system does
+/// not share even where its device number does.
 std::uint64_t FileSystemOf(int fd);

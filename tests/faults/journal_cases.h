@@ -137,7 +137,7 @@ class Journal : public testing::Test {
 
   void Clear() {
     std::error_code error;
-    for (const char* type : {"ext4", "btrfs", "tmpfs"})
+    for (const char* type : {"ext4", "xfs", "btrfs", "tmpfs"})
       umount2((m_work / type).c_str(), MNT_DETACH);
     fs::remove_all(m_work, error);
   }

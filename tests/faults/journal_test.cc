@@ -156,7 +156,7 @@ TEST_F(Journal, KilledMidWriteIsRestored) {
 // over a file on a new disk that has the same device and inode numbers.
 TEST_F(Journal, NewDiskWithTheSameNumbers) {
   const Texts texts;
-  for (const std::string type : {"ext4", "btrfs", "tmpfs"}) {
+  for (const std::string type : {"ext4", "xfs", "btrfs", "tmpfs"}) {
     SCOPED_TRACE(type);
     struct stat first {};
     fs::path journal;

@@ -7,7 +7,10 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <sys/statvfs.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "files/journal_place_posix.h"
 #endif
 
 #include <cstdint>
@@ -34,9 +37,10 @@ std::uint64_t FileSystemOf(const fs::path& path) {
   CloseHandle(file);
   return info.dwVolumeSerialNumber;
 #else
-  struct statvfs system {};
-  statvfs(path.c_str(), &system);
-  return static_cast<std::uint64_t>(system.f_fsid);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const std::uint64_t identity = ::FileSystemOf(fd);
+  close(fd);
+  return identity;
 #endif
 }
 
