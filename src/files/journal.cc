@@ -101,9 +101,10 @@ bool LeftByInterruptedWrite(std::string_view now, std::string_view former,
   const std::string_view rest = now.substr(outputEnd);
   if (outputEnd < former.size() && rest == former.substr(outputEnd)) return true;
   if (!rest.empty()) return false;
-  // Ends with the run of output: cut to the output's size, or grown past
-  // the former end while the output was written (or being put back).
-  return now.size() == output.size() || now.size() >= former.size();
+  // Ends there: the write makes the file no shorter than the former bytes
+  // until it cuts it to the output's size, and putting back makes it no
+  // shorter than that until it cuts it to the former size.
+  return now.size() >= std::min(former.size(), output.size());
 }
 
 JournalVerdict JudgeJournal(std::string_view journalBytes, const ParsedJournal& journal,
