@@ -152,26 +152,15 @@ CheckSettings FixingSettings(const CheckOptions& options) {
 // Finishes what an interrupted --fix left of the file at path before it is
 // read, as aliasconv does with its new file; false when it could not.
 bool RecoverFirst(const char* path, std::FILE* err) {
-  std::string journal;
-  switch (RecoverNewFile(path, journal)) {
-    case RecoveryResult::kNothing:
-      return true;
-    case RecoveryResult::kRestored:
-      Write(err, std::string(kProgram) + ": restored " + path + " from " + journal +
-                     " left by an interrupted run\n");
-      return true;
-    case RecoveryResult::kStillDamaged:
-      Write(err, std::string(kProgram) + ": " + path +
-                     " was left part written by an interrupted run; its former content is in " +
-                     journal + '\n');
-      return false;
-  }
-  return false;
+  const Recovery recovery = RecoverNewFile(path);
+  Write(err, RecoveryMessage(kProgram, path, recovery));
+  return recovery.result == RecoveryResult::kNothing ||
+         recovery.result == RecoveryResult::kRestored;
 }
 
 // Says on err what went wrong in fixing the file at path, if anything; true
 // when nothing did.
-bool SayFixResult(const char* path, FixResult result, std::FILE* err) {
+bool SayFixResult(const char* path, FixResult result, const std::string& note, std::FILE* err) {
   std::string problem;
   switch (result) {
     case FixResult::kNothingToFix:
@@ -190,7 +179,9 @@ bool SayFixResult(const char* path, FixResult result, std::FILE* err) {
       problem = "can't open it to write the fixes; it is unchanged";
       break;
     case FixResult::kCantWrite:
-      problem = "can't write the fixes; it is unchanged";
+      // Unchanged unless the note says what was left.
+      problem = note.empty() ? "can't write the fixes; it is unchanged"
+                             : "can't write the fixes\n" + std::string(kProgram) + ": " + note;
       break;
     case FixResult::kCantLock:
       problem = "can't lock it to write the fixes; it is unchanged";
@@ -224,7 +215,9 @@ bool FixFile(const char* path, const LeadByteSet& leads, const CheckOptions& opt
         options, accounts, sink);
   }
   if (!RecoverFirst(path, err)) return false;
-  const bool written = SayFixResult(path, FixOldFile(path, leads, FixingSettings(options)), err);
+  std::string note;
+  const FixResult fixed = FixOldFile(path, leads, FixingSettings(options), &note);
+  const bool written = SayFixResult(path, fixed, note, err);
   return CheckFile(path, leads, options, accounts, sink) && written;
 }
 

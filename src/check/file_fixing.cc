@@ -69,7 +69,8 @@ bool Unreadable(const FileCheck& check) {
 
 }  // namespace
 
-FixResult FixOldFile(const char* path, const LeadByteSet& leads, CheckSettings settings) {
+FixResult FixOldFile(const char* path, const LeadByteSet& leads, CheckSettings settings,
+                     std::string* note) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (error || !fs::exists(status) || fs::is_directory(status)) return FixResult::kCantRead;
@@ -87,7 +88,7 @@ FixResult FixOldFile(const char* path, const LeadByteSet& leads, CheckSettings s
   if (!writer.Changed()) return FixResult::kNothingToFix;
   Version after;
   if (!VersionOf(path, &after) || !(after == before)) return FixResult::kChanged;
-  switch (WriteNewFile(path, FixedContent(fixed))) {
+  switch (WriteNewFile(path, FixedContent(fixed), note)) {
     case NewFileResult::kWritten:
       return FixResult::kFixed;
     case NewFileResult::kCantOpen:

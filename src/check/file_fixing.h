@@ -25,8 +25,11 @@ enum class FixResult {
 
 /// Checks the old file at path under settings (whose tell is replaced),
 /// applies every fix its findings carry, as the diff of fixes applies
-/// them, and writes the result over the file when it differs.
-FixResult FixOldFile(const char* path, const LeadByteSet& leads, CheckSettings settings);
+/// them, and writes the result over the file when it differs. note, when
+/// given, is set to what the user must be told beyond the result (as
+/// WriteNewFile's).
+FixResult FixOldFile(const char* path, const LeadByteSet& leads, CheckSettings settings,
+                     std::string* note = nullptr);
 
 /// Reads the old file from stream, once, into memory, and sets *fixed to it
 /// with every fix of its findings under settings (whose tell is replaced)

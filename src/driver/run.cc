@@ -22,24 +22,14 @@ void WriteUsage(const char* programName) {
 }
 
 // Finishes what an interrupted run left of the new file before anything is
-// read: with both arguments the same file, the old file is that file.
+// read: with both arguments the same file, the old file is that file. A
+// journal that does not fit the file stops the run, the file untouched.
 bool RecoverNewFileFirst(const char* newPath) {
-  std::string journal;
-  switch (RecoverNewFile(newPath, journal)) {
-    case RecoveryResult::kNothing:
-      return true;
-    case RecoveryResult::kRestored:
-      ReportError("aliasconv: restored %s from %s left by an interrupted run\n", newPath,
-                  journal.c_str());
-      return true;
-    case RecoveryResult::kStillDamaged:
-      ReportError(
-          "aliasconv: %s was left part written by an interrupted run; its former "
-          "content is in %s\n",
-          newPath, journal.c_str());
-      return false;
-  }
-  return false;
+  const Recovery recovery = RecoverNewFile(newPath);
+  const std::string message = RecoveryMessage("aliasconv", newPath, recovery);
+  if (!message.empty()) ReportError("%s", message.c_str());
+  return recovery.result == RecoveryResult::kNothing ||
+         recovery.result == RecoveryResult::kRestored;
 }
 
 int Convert(const char* oldPath, const char* newPath, const LeadByteSet& leads) {

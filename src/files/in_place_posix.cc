@@ -8,49 +8,10 @@
 #include <cstdint>
 
 #include "files/journal.h"
+#include "files/journal_place_posix.h"
 #include "files/posix_file_steps.h"
 
 namespace {
-
-// Survives a restart where the system keeps /var/tmp, as the FHS asks.
-constexpr const char* kSharedFolder = "/var/tmp";
-// Mode bits that writing clears for a file that is not root's to write.
-constexpr mode_t kSetIdBits = S_ISUID | S_ISGID;
-
-// Where a file's journal is: a folder and a name in it, and the path by
-// which a user finds it.
-struct JournalPlace {
-  OpenFolder folder;
-  std::string name;
-  std::string shown;
-
-  JournalPlace() = default;
-  JournalPlace(const JournalPlace&) = delete;
-  JournalPlace& operator=(const JournalPlace&) = delete;
-  ~JournalPlace() { CloseIfOpen(folder.fd); }
-};
-
-// The journal beside the file that path names, named after it.
-bool BesideTheFile(const std::string& path, JournalPlace& place) {
-  const std::string name = NameOf(path);
-  if (name.empty()) return false;
-  const std::string folder = FolderOf(path);
-  place.folder = OpenFolderAt(folder.c_str());
-  place.name = JournalFileName(name);
-  place.shown = path.find('/') == std::string::npos ? place.name
-                : folder == "/"                     ? "/" + place.name
-                                                    : folder + "/" + place.name;
-  return place.folder.fd >= 0;
-}
-
-// The journal of the file status describes, in the shared folder.
-bool InTheSharedFolder(const struct stat& status, JournalPlace& place) {
-  place.folder = OpenFolderAt(kSharedFolder);
-  place.name = SharedJournalFileName(static_cast<std::uint64_t>(status.st_dev),
-                                     static_cast<std::uint64_t>(status.st_ino));
-  place.shown = std::string(kSharedFolder) + "/" + place.name;
-  return place.folder.fd >= 0;
-}
 
 // All of fd's bytes from offset 0; false when a read failed.
 bool ReadAll(int fd, std::string& bytes) {
@@ -78,11 +39,15 @@ bool WriteAllAt(int fd, const std::string& bytes) {
   return true;
 }
 
-// Gives back what writing cleared: the set-user-ID and set-group-ID bits.
-void KeepSetIdBits(int fd, mode_t had) {
+// Gives the file open as fd the narrower of the mode recorded and the one
+// it has now: what its owner took away meanwhile stays away, and only the
+// set-ID bits that writing cleared come back.
+void NarrowMode(int fd, mode_t recorded) {
   struct stat now;
-  if ((had & kSetIdBits) != 0 && fstat(fd, &now) == 0 && now.st_mode != had) {
-    [[maybe_unused]] const int ignored = fchmod(fd, had & 07777);
+  if (fstat(fd, &now) != 0) return;
+  const auto wanted = static_cast<mode_t>(NarrowedMode(recorded, now.st_mode));
+  if (wanted != (now.st_mode & 07777)) {
+    [[maybe_unused]] const int ignored = fchmod(fd, wanted);
   }
 }
 
@@ -90,7 +55,7 @@ void KeepSetIdBits(int fd, mode_t had) {
 bool PutBack(int fd, const std::string& former, mode_t mode) {
   const bool back = WriteAllAt(fd, former) &&
                     ftruncate(fd, static_cast<off_t>(former.size())) == 0 && fsync(fd) == 0;
-  KeepSetIdBits(fd, mode);
+  NarrowMode(fd, mode);
   return back;
 }
 
@@ -110,70 +75,90 @@ bool Believed(int journal, struct stat& status) {
          status.st_nlink == 1;
 }
 
-// The journal open as journal (taken to be the one named in place): when it
-// is whole and made for the file open and locked as fd, the file's former
-// bytes go back and the journal goes; one cut short (the file was not yet
-// touched) or left by another file of that name goes too. kStillDamaged
-// when the bytes could not be put back.
-RecoveryResult RestoreFrom(int fd, const JournalPlace& place, int& journal) {
-  struct stat status, file, named;
-  if (!Believed(journal, status) || fstat(fd, &file) != 0) return RecoveryResult::kNothing;
+// Judges the journal open as journal (taken to be the one named in place)
+// by the bytes of the file open and locked as fd: puts the former bytes
+// back when the file holds what an interrupted write leaves, removes a
+// journal the file no longer needs, and leaves the file alone otherwise,
+// the journal kept (moved aside when keepAside is set, found telling
+// where and why).
+RecoveryResult RestoreFrom(int fd, const JournalPlace& place, int& journal, Recovery& found,
+                           bool keepAside) {
+  struct stat status, named;
+  if (!Believed(journal, status)) return RecoveryResult::kNothing;
   // Another run may have restored and removed it while this one waited.
   if (fstatat(place.folder.fd, place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
       !SameFile(named, status)) {
     return RecoveryResult::kNothing;
   }
-  std::string bytes;
-  JournalHeader header;
-  std::string_view former;
-  if (!ReadAll(journal, bytes) || !ParseJournal(bytes, header, former) ||
-      header.device != static_cast<std::uint64_t>(file.st_dev) ||
-      header.inode != static_cast<std::uint64_t>(file.st_ino)) {
-    Discard(place, journal);
-    return RecoveryResult::kNothing;
+  std::string bytes, now;
+  if (!ReadAll(journal, bytes) || !ReadAll(fd, now)) return RecoveryResult::kStillDamaged;
+  const ParsedJournal parsed = ParseJournal(bytes);
+  JournalVerdict verdict = JudgeJournal(bytes, parsed, now);
+  found.because = verdict == JournalVerdict::kUnreadable ? NotRestoredBecause::kNotAJournal
+                                                         : NotRestoredBecause::kFileChanged;
+  // Device and inode numbers recur on another disk; its own identity does
+  // not, and a journal of another file system is never applied here.
+  if (parsed.state != JournalState::kUnreadable && parsed.header.fileSystem != FileSystemOf(fd)) {
+    verdict = JournalVerdict::kChanged;
+    found.because = NotRestoredBecause::kOtherFileSystem;
   }
-  if (!PutBack(fd, std::string(former), static_cast<mode_t>(header.mode))) {
-    return RecoveryResult::kStillDamaged;
+  switch (verdict) {
+    case JournalVerdict::kUnneeded:
+      Discard(place, journal);
+      FlushFolder(place.folder, fd);
+      return RecoveryResult::kNothing;
+    case JournalVerdict::kRestore:
+      if (!PutBack(fd, std::string(parsed.former), static_cast<mode_t>(parsed.header.mode))) {
+        return RecoveryResult::kStillDamaged;
+      }
+      Discard(place, journal);
+      FlushFolder(place.folder, fd);
+      return RecoveryResult::kRestored;
+    case JournalVerdict::kChanged:
+    case JournalVerdict::kUnreadable:
+      break;
   }
-  Discard(place, journal);
-  FlushFolder(place.folder, fd);
-  return RecoveryResult::kRestored;
+  found.keptAs = keepAside ? KeepAside(place) : place.shown;
+  return RecoveryResult::kNotRestored;
 }
 
-// Opens the journal named in place, when there is one.
-int OpenJournal(const JournalPlace& place) {
-  return openat(place.folder.fd, place.name.c_str(),
-                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+// Deals with a journal an interrupted run left in place, before the file
+// open as fd is read: it may put the file's former bytes back.
+void SettleLeftover(int fd, const JournalPlace& place) {
+  int leftover = OpenJournal(place);
+  if (leftover < 0) return;
+  Recovery ignored;
+  RestoreFrom(fd, place, leftover, ignored, false);
+  CloseIfOpen(leftover);
 }
 
-// Makes the journal of the file open as fd, whose former bytes are former,
-// in place, and puts it on the disk; its descriptor, or -1. A leftover of
-// an interrupted run found there is dealt with first.
+// Makes the journal of the file open as fd, whose former bytes are former
+// and whose new ones content produces (measured as measured), in place,
+// and puts it on the disk; its descriptor, or -1.
 int MakeJournal(int fd, const struct stat& status, const std::string& former,
+                const NewFileContent& content, const MeasuringSink& measured,
                 const JournalPlace& place, const TerminatingSignalsHeld& held) {
   JournalHeader header;
   header.device = static_cast<std::uint64_t>(status.st_dev);
   header.inode = static_cast<std::uint64_t>(status.st_ino);
   header.mode = static_cast<std::uint64_t>(status.st_mode & 07777);
-  header.size = former.size();
-  header.hash = JournalHash(former);
+  header.fileSystem = FileSystemOf(fd);
+  header.formerSize = former.size();
+  header.formerHash = JournalHash(former);
+  header.newSize = measured.Size();
+  header.newHash = measured.Hash();
   // Made before the journal: running out of memory leaves none behind.
   const std::string line = JournalHeaderLine(header);
   if (KeepsItsNames(place.folder.fd)) return -1;
   int journal = openat(place.folder.fd, place.name.c_str(),
                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (journal < 0 && errno == EEXIST) {
-    int leftover = OpenJournal(place);
-    if (leftover >= 0) RestoreFrom(fd, place, leftover);
-    CloseIfOpen(leftover);
-    journal = openat(place.folder.fd, place.name.c_str(),
-                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  }
   if (journal < 0) return -1;
   DescriptorSink sink(journal, held);
+  MeasuringSink again(&sink);
   // The name too must be on the disk before the file is touched.
   if (!sink.Write(line.data(), line.size()) || !sink.Write(former.data(), former.size()) ||
-      fsync(journal) != 0 || !FlushFolder(place.folder, journal)) {
+      !content.WriteTo(again) || !again.Same(measured) || fsync(journal) != 0 ||
+      !FlushFolder(place.folder, journal)) {
     Discard(place, journal);
     return -1;
   }
@@ -183,18 +168,34 @@ int MakeJournal(int fd, const struct stat& status, const std::string& former,
 }  // namespace
 
 NewFileResult OverwriteInPlace(int fd, const std::string& path, const NewFileContent& content,
-                               const TerminatingSignalsHeld& held) {
+                               const TerminatingSignalsHeld& held, std::string& note) {
   if (!LockWholeFile(fd)) return NewFileResult::kCantLock;
+  // The new bytes counted and hashed first: the journal's header tells them.
+  MeasuringSink measured(nullptr);
+  content.WriteTo(measured);
   struct stat before;
   std::string former;
-  if (fstat(fd, &before) != 0 || !ReadAll(fd, former)) return NewFileResult::kCantWrite;
   JournalPlace beside, shared;
   JournalPlace* place = &beside;
   int journal = -1;
-  if (BesideTheFile(path, beside)) journal = MakeJournal(fd, before, former, beside, held);
-  if (journal < 0 && !held.Pending() && InTheSharedFolder(before, shared)) {
-    place = &shared;
-    journal = MakeJournal(fd, before, former, shared, held);
+  // A leftover of an interrupted run is dealt with before the former bytes
+  // are read: it may change them.
+  if (BesideTheFile(path, beside)) {
+    SettleLeftover(fd, beside);
+    if (fstat(fd, &before) != 0 || !ReadAll(fd, former)) return NewFileResult::kCantWrite;
+    journal = MakeJournal(fd, before, former, content, measured, beside, held);
+  }
+  if (journal < 0 && !held.Pending()) {
+    std::string why;
+    if (fstat(fd, &before) != 0) return NewFileResult::kCantWrite;
+    if (InTheUsersFolder(before, true, shared, why)) {
+      place = &shared;
+      SettleLeftover(fd, shared);
+      if (fstat(fd, &before) != 0 || !ReadAll(fd, former)) return NewFileResult::kCantWrite;
+      journal = MakeJournal(fd, before, former, content, measured, shared, held);
+    } else if (!why.empty()) {
+      note = "no journal of " + path + " can be kept: " + why;
+    }
   }
   // No copy on the disk, no overwriting.
   if (journal < 0) return NewFileResult::kCantWrite;
@@ -213,12 +214,18 @@ NewFileResult OverwriteInPlace(int fd, const std::string& path, const NewFileCon
     return NewFileResult::kCantWrite;
   }
   DescriptorSink sink(fd, held);
-  written = lseek(fd, 0, SEEK_SET) == 0 && content.WriteTo(sink) && sink.Written() == size &&
-            ftruncate(fd, static_cast<off_t>(size)) == 0 && fsync(fd) == 0;
-  KeepSetIdBits(fd, before.st_mode);
+  MeasuringSink checked(&sink);
+  written = lseek(fd, 0, SEEK_SET) == 0 && content.WriteTo(checked) && sink.Written() == size &&
+            checked.Same(measured) && ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+            fsync(fd) == 0;
+  NarrowMode(fd, before.st_mode);
   if (!written) {
     // Left in place when even this fails: the next run puts them back.
-    if (PutBack(fd, former, before.st_mode)) Discard(*place, journal);
+    if (PutBack(fd, former, before.st_mode)) {
+      Discard(*place, journal);
+    } else {
+      note = path + " may have been left part written; its former content is in " + place->shown;
+    }
     CloseIfOpen(journal);
     return NewFileResult::kCantWrite;
   }
@@ -227,26 +234,26 @@ NewFileResult OverwriteInPlace(int fd, const std::string& path, const NewFileCon
   return FlushFolder(place->folder, fd) ? NewFileResult::kWritten : NewFileResult::kNotFlushed;
 }
 
-RecoveryResult RecoverNewFile(const char* path, std::string& journalPath) {
+Recovery RecoverNewFile(const char* path) {
+  Recovery found;
   const std::string given = path;
   JournalPlace beside, shared;
   JournalPlace* place = &beside;
   int journal = -1;
-  if (BesideTheFile(given, beside)) journal = OpenJournal(beside);
-  if (journal < 0) {
-    struct stat status;
-    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return RecoveryResult::kNothing;
-    place = &shared;
-    if (InTheSharedFolder(status, shared)) journal = OpenJournal(shared);
-    if (journal < 0) return RecoveryResult::kNothing;
-  }
   struct stat status;
-  if (!Believed(journal, status)) {
-    CloseIfOpen(journal);
-    return RecoveryResult::kNothing;
+  if (BesideTheFile(given, beside)) journal = OpenJournal(beside);
+  // Another's file of that name (in a folder anyone may write to) is not
+  // read, and hides nothing in the user's own folder.
+  if (journal >= 0 && !Believed(journal, status)) CloseIfOpen(journal);
+  if (journal < 0) {
+    std::string why;
+    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return found;
+    place = &shared;
+    if (InTheUsersFolder(status, false, shared, why)) journal = OpenJournal(shared);
+    if (journal >= 0 && !Believed(journal, status)) CloseIfOpen(journal);
+    if (journal < 0) return found;
   }
-  journalPath = place->shown;
-  RecoveryResult result = RecoveryResult::kNothing;
+  found.journal = place->shown;
   int fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
   // Closed however this ends, so that running out of memory leaves no lock.
   struct Closer {
@@ -261,9 +268,20 @@ RecoveryResult RecoverNewFile(const char* path, std::string& journalPath) {
   if (fd >= 0 && fstat(fd, &file) == 0 && S_ISREG(file.st_mode)) {
     // Held from here: a run killed now leaves the journal as it found it.
     const TerminatingSignalsHeld held;
-    result = LockWholeFile(fd) ? RestoreFrom(fd, *place, journal) : RecoveryResult::kStillDamaged;
-  } else if (fd < 0 && errno != ENOENT) {
-    result = RecoveryResult::kStillDamaged;
+    found.result = LockWholeFile(fd) ? RestoreFrom(fd, *place, journal, found, true)
+                                     : RecoveryResult::kStillDamaged;
+  } else if (fd < 0 && errno == ENOENT) {
+    // Both its names gone: the journal may be the only copy of its text. An
+    // empty one was never filled.
+    if (status.st_size == 0) {
+      Discard(*place, journal);
+    } else {
+      found.result = RecoveryResult::kNotRestored;
+      found.because = NotRestoredBecause::kFileGone;
+      found.keptAs = KeepAside(*place);
+    }
+  } else if (fd < 0) {
+    found.result = RecoveryResult::kStillDamaged;
   }
-  return result;
+  return found;
 }

@@ -1,7 +1,8 @@
 // POSIX: writing a regular file in place without ever losing its only copy.
-// Under a lock, its former bytes go to a journal on the disk first (beside
-// it, or in /var/tmp when its folder takes no new file); only then is it
-// overwritten, with the terminating signals held back. Any failure while
+// Under a lock, its former bytes and the new ones go to a journal on the
+// disk first (beside it, or in the user's own folder in /var/tmp when its
+// folder takes no new file); only then is it overwritten, with the
+// terminating signals held back. Any failure while
 // the program runs puts the former bytes back; after SIGKILL or a power
 // loss, the next run finds the journal and does (RecoverNewFile).
 #pragma once
@@ -14,6 +15,7 @@
 /// Writes content over the regular file open for reading and writing as
 /// fd, which path names: kWritten once it holds the content on the disk and
 /// the journal is gone; otherwise it holds its former bytes again (or, when
-/// even putting them back failed, the journal stays for the next run).
+/// even putting them back failed, the journal stays for the next run and
+/// note says where).
 NewFileResult OverwriteInPlace(int fd, const std::string& path, const NewFileContent& content,
-                               const TerminatingSignalsHeld& held);
+                               const TerminatingSignalsHeld& held, std::string& note);

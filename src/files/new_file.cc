@@ -4,7 +4,7 @@
 
 #include "files/new_file_target.h"
 
-NewFileResult WriteNewFile(const char* path, const NewFileContent& content) {
+NewFileResult WriteNewFile(const char* path, const NewFileContent& content, std::string* note) {
   NewFileTarget target;
   ReplaceStep step = target.Open(path);
   if (step == ReplaceStep::kGoOn) step = target.CreateTemp();
@@ -15,9 +15,13 @@ NewFileResult WriteNewFile(const char* path, const NewFileContent& content) {
   switch (step) {
     case ReplaceStep::kGoOn:
       return NewFileResult::kWritten;
-    case ReplaceStep::kInPlace:
+    case ReplaceStep::kInPlace: {
       target.RemoveTemp();
-      return target.WriteInPlace(content);
+      std::string said;
+      const NewFileResult result = target.WriteInPlace(content, said);
+      if (note != nullptr) *note = said;
+      return result;
+    }
     case ReplaceStep::kCantOpen:
       return NewFileResult::kCantOpen;
     case ReplaceStep::kNotFlushed:
@@ -26,4 +30,40 @@ NewFileResult WriteNewFile(const char* path, const NewFileContent& content) {
       break;
   }
   return NewFileResult::kCantWrite;
+}
+
+std::string RecoveryMessage(std::string_view program, std::string_view path,
+                            const Recovery& recovery) {
+  const std::string start = std::string(program) + ": " + std::string(path);
+  switch (recovery.result) {
+    case RecoveryResult::kNothing:
+      break;
+    case RecoveryResult::kRestored:
+      return std::string(program) + ": restored " + std::string(path) + " from " +
+             recovery.journal + " left by an interrupted run\n";
+    case RecoveryResult::kStillDamaged:
+      return start + " was left part written by an interrupted run; its former content is in " +
+             recovery.journal + '\n';
+    case RecoveryResult::kNotRestored: {
+      std::string why;
+      switch (recovery.because) {
+        case NotRestoredBecause::kFileChanged:
+          why = std::string(path) + " has changed since";
+          break;
+        case NotRestoredBecause::kFileGone:
+          why = std::string(path) + " is no longer there";
+          break;
+        case NotRestoredBecause::kNotAJournal:
+          why = "it is not a whole journal";
+          break;
+        case NotRestoredBecause::kOtherFileSystem:
+          why = "it was made for a file on another file system";
+          break;
+      }
+      return start + " was not restored from " + recovery.journal +
+             " left by an interrupted run: " + why + "; the journal is kept as " + recovery.keptAs +
+             '\n';
+    }
+  }
+  return std::string();
 }

@@ -50,9 +50,26 @@ enum class NewFileResult {
 /// What a run found of an earlier one that was interrupted while writing
 /// the file in place.
 enum class RecoveryResult {
-  kNothing,       // no journal of it (or only one that had not yet counted)
+  kNothing,       // no journal of it, or one it no longer needed (then removed)
   kRestored,      // the file holds its former bytes again; the journal is gone
   kStillDamaged,  // the file may hold a part of the new bytes; the journal stays
+  kNotRestored,   // a journal that does not fit the file: kept, the file untouched
+};
+
+/// Why a journal was not restored.
+enum class NotRestoredBecause {
+  kFileChanged,      // the file holds what no interrupted write leaves
+  kFileGone,         // there is no file of that name any more
+  kNotAJournal,      // not a journal this program can read
+  kOtherFileSystem,  // made for a file on another file system
+};
+
+/// What RecoverNewFile found and did.
+struct Recovery {
+  RecoveryResult result = RecoveryResult::kNothing;
+  NotRestoredBecause because = NotRestoredBecause::kFileChanged;
+  std::string journal;  // the journal found, as a user names it
+  std::string keptAs;   // where a journal not restored is now
 };
 
 /// Tries at naming a temporary file before giving up on names in use.
@@ -78,10 +95,20 @@ std::string TempFileName(std::string_view name, std::string_view random);
 /// flags (through a symbolic link, as the kernel resolves it, the file it
 /// points to is replaced). A success is on the disk, rename included. A
 /// signal that ends the process waits until the file is whole again and no
-/// temporary file is left.
-NewFileResult WriteNewFile(const char* path, const NewFileContent& content);
+/// temporary file is left. note, when given, is set to what the user must
+/// be told beyond the result: where the former content of a file left part
+/// written is, or why no journal could be kept for it.
+NewFileResult WriteNewFile(const char* path, const NewFileContent& content,
+                           std::string* note = nullptr);
 
 /// Looks for the journal that an interrupted write in place of the file at
-/// path left (killed, or the power lost): puts the file's former bytes back
-/// from it and removes it. journal is set to its path when there is one.
-RecoveryResult RecoverNewFile(const char* path, std::string& journal);
+/// path left (killed, or the power lost) and judges it by the file's bytes:
+/// puts the former bytes back when the file holds what that write left,
+/// removes it when the file no longer needs it, and otherwise keeps it out
+/// of the way and leaves the file alone.
+Recovery RecoverNewFile(const char* path);
+
+/// The line (newline included) that tells the user what recovery found of
+/// the file at path, for program; empty when there is nothing to tell.
+std::string RecoveryMessage(std::string_view program, std::string_view path,
+                            const Recovery& recovery);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "files/new_file.h"
 
@@ -42,8 +43,9 @@ class NewFileTarget {
   void RemoveTemp();
   /// Writes content into the file itself: locked against other writers,
   /// its former content kept on the disk until the new one is there, and
-  /// put back when anything fails.
-  NewFileResult WriteInPlace(const NewFileContent& content);
+  /// put back when anything fails. note is set to what the user must be
+  /// told beyond the result (as WriteNewFile's).
+  NewFileResult WriteInPlace(const NewFileContent& content, std::string& note);
 
  private:
   struct State;

@@ -291,7 +291,7 @@ ReplaceStep NewFileTarget::RenameTemp() {
 
 void NewFileTarget::RemoveTemp() { m_state->RemoveTemp(); }
 
-NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content) {
+NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content, std::string& note) {
   State& s = *m_state;
   CloseIfOpen(s.file);
   bool created = false;
@@ -327,7 +327,7 @@ NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content) {
   if (regular && !created && !readable) {
     result = NewFileResult::kCantOpen;
   } else if (regular && !created) {
-    result = OverwriteInPlace(fd, s.path, content, s.held);
+    result = OverwriteInPlace(fd, s.path, content, s.held, note);
   } else {
     // Devices and FIFOs take the bytes as they come and cannot be synced;
     // a file made here has nothing to lose.

@@ -7,16 +7,13 @@
 
 #include <string>
 
-#include "files/journal.h"
+#include "files/in_place_win32.h"
 #include "files/new_file_target.h"
+#include "files/win32_file_steps.h"
 
 namespace {
 
 constexpr int kRandomWords = 3;
-// How long an in-place run waits for another process that holds the file
-// open without sharing it: 100 tries 100 ms apart.
-constexpr int kOpenAttempts = 100;
-constexpr DWORD kOpenPauseMs = 100;
 // The attributes a replaced file keeps; read-only refuses the write already.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
@@ -31,81 +28,12 @@ BOOL WINAPI RemoveTempOnControl(DWORD) {
   return FALSE;  // the default handler ends the process
 }
 
-// Set by Ctrl-C, Ctrl-Break or closing the console while a file is
-// overwritten in place: the writer stops, puts the former content back and
-// then ends as the default handler would have.
-volatile LONG g_interrupted = 0;
 // How a process ended by Ctrl-C exits.
 constexpr UINT kControlCExit = 0xC000013A;
 
 BOOL WINAPI HoldControlWhileOverwriting(DWORD) {
   InterlockedExchange(&g_interrupted, 1);
   return TRUE;
-}
-
-class HandleSink final : public NewFileSink {
- public:
-  explicit HandleSink(HANDLE file) : m_file(file) {}
-
-  bool Write(const char* data, std::size_t size) override {
-    while (size > 0 && !m_failed) {
-      const DWORD part = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-      DWORD written = 0;
-      if (!WriteFile(m_file, data, part, &written, nullptr) || written == 0) {
-        m_failed = true;
-        break;
-      }
-      data += written;
-      size -= written;
-      m_written += written;
-    }
-    if (g_interrupted != 0) m_failed = true;
-    return !m_failed;
-  }
-
-  unsigned long long Written() const { return m_written; }
-
- private:
-  HANDLE m_file;
-  bool m_failed = false;
-  unsigned long long m_written = 0;
-};
-
-std::wstring Widened(const char* text) {
-  const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (length <= 0) return std::wstring();
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
-  wide.resize(static_cast<std::size_t>(length - 1));
-  return wide;
-}
-
-// The full path of path in the "\\?\" form, and where its name begins in
-// it; empty when it has no such form (a device, an empty name).
-std::wstring FullPath(const char* path, std::size_t& nameStart) {
-  const std::wstring wide = Widened(path);
-  if (wide.empty()) return std::wstring();
-  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return std::wstring();
-  std::wstring full(needed, L'\0');
-  wchar_t* name = nullptr;
-  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), &name);
-  if (length == 0 || length >= needed || name == nullptr) return std::wstring();
-  nameStart = static_cast<std::size_t>(name - full.data());
-  full.resize(length);
-  std::wstring prefix;
-  if (full.size() > 2 && full[1] == L':' && full[2] == L'\\') {
-    prefix = L"\\\\?\\";
-  } else if (full.rfind(L"\\\\", 0) == 0 && full.rfind(L"\\\\?\\", 0) != 0 &&
-             full.rfind(L"\\\\.\\", 0) != 0) {
-    full.erase(0, 2);
-    nameStart -= 2;
-    prefix = L"\\\\?\\UNC\\";
-  } else {
-    return std::wstring();
-  }
-  nameStart += prefix.size();
-  return prefix + full;
 }
 
 std::wstring TempName(const std::wstring& name) {
@@ -119,12 +47,6 @@ std::wstring TempName(const std::wstring& name) {
   return L"." + name.substr(0, kMaxNameInTemp) + std::wstring(suffix.begin(), suffix.end());
 }
 
-bool SetEnd(HANDLE file, unsigned long long size) {
-  LARGE_INTEGER at;
-  at.QuadPart = static_cast<LONGLONG>(size);
-  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
-}
-
 // The "\\?\" path of the file that handle is open on, links resolved; empty
 // when the system cannot tell.
 std::wstring FinalPath(HANDLE handle) {
@@ -135,119 +57,6 @@ std::wstring FinalPath(HANDLE handle) {
   if (length == 0 || length >= needed) return std::wstring();
   path.resize(length);
   return path.rfind(L"\\\\?\\", 0) == 0 ? path : std::wstring();
-}
-
-// Opens path for reading and writing, sharing both, so that a second run
-// waits at the lock instead of failing; a process holding it without
-// sharing is waited for a while.
-HANDLE OpenToOverwrite(const std::wstring& full, const char* path, DWORD disposition) {
-  for (int attempt = 0;; ++attempt) {
-    constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
-    constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    const HANDLE file = full.empty() ? CreateFileA(path, kAccess, kShare, nullptr, disposition,
-                                                   FILE_ATTRIBUTE_NORMAL, nullptr)
-                                     : CreateFileW(full.c_str(), kAccess, kShare, nullptr,
-                                                   disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION ||
-        attempt + 1 >= kOpenAttempts) {
-      return file;
-    }
-    Sleep(kOpenPauseMs);
-  }
-}
-
-bool ReadAll(HANDLE file, std::string& bytes) {
-  bytes.clear();
-  LARGE_INTEGER start{};
-  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
-  char block[16 * 1024];
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(file, block, sizeof block, &got, nullptr)) return false;
-    if (got == 0) return true;
-    bytes.append(block, got);
-  }
-}
-
-// Writes bytes at the start of file and ends it there, on the disk.
-bool PutAtStart(HANDLE file, const std::string& bytes) {
-  LARGE_INTEGER start{};
-  HandleSink sink(file);
-  return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) &&
-         sink.Write(bytes.data(), bytes.size()) && SetEnd(file, bytes.size()) &&
-         FlushFileBuffers(file);
-}
-
-// The volume and index that tell the file open as file from any other.
-bool IdOf(HANDLE file, std::uint64_t& volume, std::uint64_t& index) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file, &info)) return false;
-  volume = info.dwVolumeSerialNumber;
-  index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return true;
-}
-
-// The journal of the file at full: beside it, named after it.
-std::wstring JournalPathOf(const std::wstring& full, std::size_t nameStart) {
-  const std::wstring fileName = full.substr(nameStart);
-  const std::string suffix = ".aliasconv-journal";
-  return full.substr(0, nameStart) + L"." + fileName.substr(0, kMaxNameInTemp) +
-         std::wstring(suffix.begin(), suffix.end());
-}
-
-// When the journal at journalPath is whole and made for the file open and
-// locked as file, puts its former bytes back and removes it; one cut short
-// or made for another file goes too.
-RecoveryResult RestoreFrom(HANDLE file, const std::wstring& journalPath) {
-  const HANDLE journal =
-      CreateFileW(journalPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (journal == INVALID_HANDLE_VALUE) return RecoveryResult::kNothing;
-  std::string bytes;
-  const bool read = ReadAll(journal, bytes);
-  CloseHandle(journal);
-  JournalHeader header;
-  std::string_view former;
-  std::uint64_t volume = 0, index = 0;
-  if (!read || !ParseJournal(bytes, header, former) || !IdOf(file, volume, index) ||
-      header.device != volume || header.inode != index) {
-    DeleteFileW(journalPath.c_str());
-    return RecoveryResult::kNothing;
-  }
-  if (!PutAtStart(file, std::string(former))) return RecoveryResult::kStillDamaged;
-  DeleteFileW(journalPath.c_str());
-  return RecoveryResult::kRestored;
-}
-
-// Makes the journal of the file open as file, whose former bytes are former.
-bool MakeJournal(HANDLE file, const std::string& former, const std::wstring& journalPath) {
-  std::uint64_t volume = 0, index = 0;
-  if (!IdOf(file, volume, index)) return false;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const HANDLE journal = CreateFileW(journalPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (journal == INVALID_HANDLE_VALUE) {
-      if (GetLastError() != ERROR_FILE_EXISTS || attempt > 0) return false;
-      // A leftover of an interrupted run: dealt with first.
-      RestoreFrom(file, journalPath);
-      continue;
-    }
-    JournalHeader header;
-    header.device = volume;
-    header.inode = index;
-    header.size = former.size();
-    header.hash = JournalHash(former);
-    const std::string line = JournalHeaderLine(header);
-    HandleSink sink(journal);
-    const bool made = sink.Write(line.data(), line.size()) &&
-                      sink.Write(former.data(), former.size()) && FlushFileBuffers(journal);
-    if (!CloseHandle(journal) || !made) {
-      DeleteFileW(journalPath.c_str());
-      return false;
-    }
-    return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -389,12 +198,11 @@ ReplaceStep NewFileTarget::RenameTemp() {
 
 void NewFileTarget::RemoveTemp() { m_state->RemoveTemp(); }
 
-NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content) {
+NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content, std::string& note) {
   State& s = *m_state;
   // Made before the file is opened: running out of memory touches nothing.
   const std::wstring journal =
       s.given.empty() ? std::wstring() : JournalPathOf(s.given, s.givenNameStart);
-  std::string former;
   const HANDLE file = OpenToOverwrite(s.full, s.path.c_str(), OPEN_ALWAYS);
   if (file == INVALID_HANDLE_VALUE) return NewFileResult::kCantOpen;
   // Unlocked and closed however this ends.
@@ -425,15 +233,11 @@ NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content) {
       // overwritten, put back on any failure; a journal left by a process
       // that was ended is put back by the next run.
       closer.holding = SetConsoleCtrlHandler(HoldControlWhileOverwriting, TRUE) != 0;
-      const bool kept = created || (!journal.empty() && ReadAll(file, former) &&
-                                    MakeJournal(file, former, journal));
       HandleSink sink(file);
-      LARGE_INTEGER start{};
-      const bool written = kept && SetFilePointerEx(file, start, nullptr, FILE_BEGIN) &&
-                           content.WriteTo(sink) && SetEnd(file, sink.Written()) &&
-                           FlushFileBuffers(file);
+      const bool written =
+          created ? content.WriteTo(sink) && SetEnd(file, sink.Written()) && FlushFileBuffers(file)
+                  : !journal.empty() && OverwriteInPlace(file, journal, s.path, content, note);
       if (!written) result = NewFileResult::kCantWrite;
-      if (kept && !created && (written || PutAtStart(file, former))) DeleteFileW(journal.c_str());
       if (closer.holding) SetConsoleCtrlHandler(HoldControlWhileOverwriting, FALSE);
       closer.holding = false;
     }
@@ -454,36 +258,5 @@ NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content) {
     }
   }
   if (g_interrupted != 0) ExitProcess(kControlCExit);
-  return result;
-}
-
-RecoveryResult RecoverNewFile(const char* path, std::string& journalPath) {
-  std::size_t nameStart = 0;
-  const std::wstring full = FullPath(path, nameStart);
-  if (full.empty() || nameStart >= full.size()) return RecoveryResult::kNothing;
-  const std::wstring journal = JournalPathOf(full, nameStart);
-  if (GetFileAttributesW(journal.c_str()) == INVALID_FILE_ATTRIBUTES)
-    return RecoveryResult::kNothing;
-  const std::string given = path;
-  const std::size_t slash = given.find_last_of("\\/");
-  const std::string name =
-      JournalFileName(slash == std::string::npos ? given : given.substr(slash + 1));
-  journalPath = slash == std::string::npos ? name : given.substr(0, slash + 1) + name;
-  const HANDLE file = OpenToOverwrite(full, path, OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE) {
-    return GetLastError() == ERROR_FILE_NOT_FOUND ? RecoveryResult::kNothing
-                                                  : RecoveryResult::kStillDamaged;
-  }
-  // Closed however this ends, its lock with it.
-  struct Closer {
-    HANDLE file;
-    ~Closer() { CloseHandle(file); }
-  } closer{file};
-  OVERLAPPED whole{};
-  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-    return RecoveryResult::kStillDamaged;
-  }
-  const RecoveryResult result = RestoreFrom(file, journal);
-  UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
   return result;
 }

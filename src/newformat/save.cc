@@ -82,7 +82,8 @@ class TableContent final : public NewFileContent {
 }  // namespace
 
 int CAliasTable::Save(const char* path) const {
-  switch (WriteNewFile(path, TableContent(*this, NewFormatSize()))) {
+  std::string note;
+  switch (WriteNewFile(path, TableContent(*this, NewFormatSize()), &note)) {
     case NewFileResult::kWritten:
       return 1;
     case NewFileResult::kCantOpen:
@@ -90,6 +91,8 @@ int CAliasTable::Save(const char* path) const {
       return 0;
     case NewFileResult::kCantWrite:
       ReportError("Can't write %s", path);
+      // What was left behind, or why no journal could be kept.
+      if (!note.empty()) ReportError("\naliasconv: %s\n", note.c_str());
       return 0;
     case NewFileResult::kCantLock:
       ReportError("Can't lock %s", path);

@@ -67,12 +67,13 @@ Names Leftovers(const fs::path& folder) {
   return found;
 }
 
-// The journal of the file at path kept in /var/tmp, by device and inode.
+// The journal of the file at path kept in the user's own folder in
+// /var/tmp, by device and inode.
 fs::path SharedJournal(const fs::path& path) {
   struct stat status {};
   stat(path.c_str(), &status);
-  return "/var/tmp/aliasconv-" + std::to_string(status.st_dev) + "-" +
-         std::to_string(status.st_ino) + ".journal";
+  return "/var/tmp/aliasconv-" + std::to_string(geteuid()) + "/aliasconv-" +
+         std::to_string(status.st_dev) + "-" + std::to_string(status.st_ino) + ".journal";
 }
 
 ino_t InodeOf(const fs::path& path) {
@@ -547,17 +548,40 @@ TEST_F(InPlace, FolderFlushFailsAtTheEnd) {
   }
 }
 
-// A journal not of the user's making, or cut short, restores nothing.
+// A journal that is not one, or not whole, restores nothing and is not lost:
+// the run says so and stops, the file untouched, the journal kept aside; the
+// next run converts.
 TEST_F(InPlace, OnlyAWholeJournalOfOneselfRestores) {
   const std::string oldFile = ManyMembers("staff", 500);
   WriteFile(m_work / "old.txt", oldFile);
-  WriteFile(m_work / "new.txt", "before\r\n");
-  WriteFile(m_work / ".new.txt.aliasconv-journal", "aliasconv journal 1 1 2 420 9 0\nbefo");
-  const ChildOutcome outcome = RunChild(Convert(m_work));
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.errors, "");
-  EXPECT_EQ(ReadFile(m_work / "new.txt"), Converted(oldFile));
-  EXPECT_EQ(Leftovers(m_work), Names());
+  const struct {
+    const char* name;
+    std::string journal;
+  } cases[] = {
+      {"the first layout, cut short", "aliasconv journal 1 1 2 420 9 0\nbefo"},
+      {"no header", "before\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : Leftovers(m_work)) fs::remove(m_work / name);
+    WriteFile(m_work / "new.txt", "before\r\n");
+    WriteFile(m_work / ".new.txt.aliasconv-journal", c.journal);
+    const ChildOutcome outcome = RunChild(Convert(m_work));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.errors.starts_with(
+        "aliasconv: new.txt was not restored from .new.txt.aliasconv-journal left by an "
+        "interrupted run: it is not a whole journal; the journal is kept as "
+        ".new.txt.aliasconv-journal.kept-"))
+        << outcome.errors;
+    EXPECT_EQ(ReadFile(m_work / "new.txt"), "before\r\n");
+    const Names left = Leftovers(m_work);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(ReadFile(m_work / left.front()), c.journal);
+    const ChildOutcome next = RunChild(Convert(m_work));
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(next.errors, "");
+    EXPECT_EQ(ReadFile(m_work / "new.txt"), Converted(oldFile));
+  }
 }
 
 }  // namespace

@@ -344,7 +344,7 @@ TEST_F(Replace, InjectedFailuresLeaveTheNewFileWhole) {
 // Written in place (a second hard link), any failed call leaves the former
 // content: it is journaled before the first byte is overwritten and put
 // back on failure, and no journal stays. A journal the folder refuses goes
-// to /var/tmp instead.
+// to the user's own folder in /var/tmp instead.
 TEST_F(Replace, InjectedFailuresInPlaceKeepTheFormerContent) {
   if (const std::optional<std::string> why = WhyNoStrace()) SKIP_WITHOUT_TOOL(*why);
   const std::string previous = "before\r\n";
@@ -352,8 +352,9 @@ TEST_F(Replace, InjectedFailuresInPlaceKeepTheFormerContent) {
   fs::create_hard_link(m_work / "new.txt", m_work / "other.txt");
   struct stat status {};
   ASSERT_EQ(stat((m_work / "new.txt").c_str(), &status), 0);
-  const fs::path shared = "/var/tmp/aliasconv-" + std::to_string(status.st_dev) + "-" +
-                          std::to_string(status.st_ino) + ".journal";
+  const fs::path shared = "/var/tmp/aliasconv-" + std::to_string(geteuid()) + "/aliasconv-" +
+                          std::to_string(status.st_dev) + "-" + std::to_string(status.st_ino) +
+                          ".journal";
   ExpectInjections(
       {
           {"write", "ENOSPC", {kCantWrite}, false, kCantWrite},

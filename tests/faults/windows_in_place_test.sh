@@ -2,7 +2,11 @@
 # The Windows program under Wine, on files that Linux arranges: a new file
 # that is a symbolic link keeps the link and its target takes the output,
 # and two runs writing one file in place at once (a second hard link) both
-# succeed, one after the other, leaving one whole output.
+# succeed, one after the other, leaving one whole output. A journal beside
+# the file that does not fit it is kept aside and reported, the file left
+# alone. (Wine shows every file as the user's own, so a journal of another
+# owner cannot be made here; RecoverNewFile's unit table judges whole
+# journals under Wine.)
 # usage: windows_in_place_test.sh WINE PROGRAM WORK
 set -u
 wine=$1 program=$2 work=$3
@@ -45,5 +49,18 @@ while [ "$pair" -lt 10 ]; do
   pair=$((pair + 1))
 done
 ls -a | grep -q 'aliasconv-' && fail "a temporary file or journal is left"
+
+# A journal that is not whole: nothing restored, the file untouched, the
+# journal renamed out of the way and named; the next run converts.
+mkdir -p kept && printf 'before\r\n' >kept/before.txt && cp kept/before.txt kept/new.txt
+ln kept/new.txt kept/other.txt && printf 'not a journal\n' >kept/.new.txt.aliasconv-journal
+"$wine" "$program" first.txt kept/new.txt 2>kept.err && fail "a journal not whole: status 0"
+grep -q "^aliasconv: kept.new.txt was not restored from kept.\.new\.txt\.aliasconv-journal left by an interrupted run: it is not a whole journal; the journal is kept as kept.\.new\.txt\.aliasconv-journal\.kept-" kept.err ||
+  fail "a journal not whole: $(cat kept.err)"
+cmp -s kept/new.txt kept/before.txt || fail "a journal not whole: the file was touched"
+[ -e kept/.new.txt.aliasconv-journal ] && fail "a journal not whole: still in the way"
+ls -a kept | grep -q '^\.new\.txt\.aliasconv-journal\.kept-' || fail "a journal not whole: not kept"
+"$wine" "$program" first.txt kept/new.txt 2>kept.err || fail "after a kept journal: $(cat kept.err)"
+cmp -s kept/other.txt first.expected || fail "after a kept journal: not converted"
 [ "$failures" = 0 ] && echo "all cases passed"
 [ "$failures" = 0 ]

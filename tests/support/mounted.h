@@ -35,7 +35,10 @@ class Mounted {
   static Mounted NewFileSystem(const std::string& type, const std::filesystem::path& work) {
     const std::filesystem::path target = work / type;
     std::filesystem::create_directories(target);
-    const std::string quoted = "'" + target.string() + "'";
+    // Appended, not added: g++ 12 warns falsely (-Wrestrict) of "'" + string.
+    std::string quoted = "'";
+    quoted += target.string();
+    quoted += '\'';
     std::string script;
     if (type == "tmpfs") {
       script = "mount -t tmpfs -o size=4m tmpfs " + quoted;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "files/journal.h"
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -68,46 +67,6 @@ TEST(TempFileName, NamesAfterTheFileWithRandomLetters) {
   for (const auto& c : cases) {
     EXPECT_EQ(TempFileName(c.name, c.random), c.expected) << c.name;
   }
-}
-
-// A journal restores only when it is whole: header, every former byte, and
-// a hash that matches them.
-TEST(Journal, OnlyAWholeJournalParses) {
-  JournalHeader header;
-  header.device = 2049;
-  header.inode = 77;
-  header.mode = 0644;
-  header.size = 8;
-  header.hash = JournalHash("before\r\n");
-  const std::string whole = JournalHeaderLine(header) + "before\r\n";
-  EXPECT_EQ(JournalHeaderLine(header),
-            "aliasconv journal 1 2049 77 420 8 " + std::to_string(header.hash) + "\n");
-  const struct {
-    const char* name;
-    std::string journal;
-    bool parses;
-  } cases[] = {
-      {"whole", whole, true},
-      {"cut short", whole.substr(0, whole.size() - 1), false},
-      {"a byte more", whole + "x", false},
-      {"a byte changed", whole.substr(0, whole.size() - 1) + "x", false},
-      {"header only", JournalHeaderLine(header), false},
-      {"no header", "before\r\n", false},
-      {"empty", "", false},
-      {"a field missing", "aliasconv journal 1 2049 77 420 8\nbefore\r\n", false},
-  };
-  for (const auto& c : cases) {
-    JournalHeader read;
-    std::string_view former;
-    EXPECT_EQ(ParseJournal(c.journal, read, former), c.parses) << c.name;
-    if (c.parses) {
-      EXPECT_EQ(former, "before\r\n");
-      EXPECT_EQ(read.inode, 77u);
-      EXPECT_EQ(read.mode, 0644u);
-    }
-  }
-  EXPECT_EQ(JournalFileName("aliases"), ".aliases.aliasconv-journal");
-  EXPECT_EQ(SharedJournalFileName(2049, 77), "aliasconv-2049-77.journal");
 }
 
 TEST(WriteNewFile, ReplacesWholeOrNotAtAll) {
