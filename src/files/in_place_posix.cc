@@ -183,11 +183,13 @@ int MakeJournal(int fd, const struct stat& status, const std::string& former,
 }  // namespace
 
 NewFileResult OverwriteInPlace(int fd, const std::string& path, const NewFileContent& content,
-                               const TerminatingSignalsHeld& held) {
+                               const TerminatingSignalsHeld& held, const ContentDigest* expected) {
   if (!LockWholeFile(fd)) return NewFileResult::kCantLock;
   struct stat before;
   std::string former;
   if (fstat(fd, &before) != 0 || !ReadAll(fd, former)) return NewFileResult::kCantWrite;
+  // Changed since the caller read it: the change stays.
+  if (expected != nullptr && DigestOf(former) != *expected) return NewFileResult::kChanged;
   JournalPlace beside, shared;
   JournalPlace* place = &beside;
   int journal = -1;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <string_view>
 
 bool DescriptorSink::Write(const char* data, std::size_t size) {
   while (size > 0 && !m_failed) {
@@ -81,6 +83,24 @@ bool LockWholeFile(int fd) {
   if (result == 0) return true;
 #endif
   return flocked;
+}
+
+bool HoldsExpected(int fd, const ContentDigest& expected) {
+  struct stat status;
+  if (fstat(fd, &status) != 0 || static_cast<std::uint64_t>(status.st_size) != expected.size) {
+    return false;
+  }
+  ContentDigester digester;
+  char block[16 * 1024];
+  for (off_t at = 0;;) {
+    const ssize_t got = pread(fd, block, sizeof block, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    digester.Add(std::string_view(block, static_cast<std::size_t>(got)));
+    at += got;
+  }
+  return digester.Digest() == expected;
 }
 
 void CloseIfOpen(int& fd) {

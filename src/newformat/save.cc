@@ -97,6 +97,8 @@ int CAliasTable::Save(const char* path) const {
     case NewFileResult::kNotFlushed:
       ReportError("Wrote %s, but can't flush its folder", path);
       return 0;
+    case NewFileResult::kChanged:  // only where an expected content is given
+      break;
   }
   return 0;
 }
