@@ -29,5 +29,12 @@ class ContentDigester {
   std::uint64_t m_size = 0;
 };
 
+/// What a file holds, compared with the bytes expected of it.
+enum class Holding {
+  kExpected,
+  kOther,
+  kUnreadable,  // a read failed: which, nobody knows
+};
+
 /// The digest of bytes given at once.
 ContentDigest DigestOf(std::string_view bytes);

@@ -191,7 +191,10 @@ ReplaceStep NewFileTarget::Open(const char* path, const ContentDigest* expected)
     // Opened to read its ACL, attributes and flags: for reading, which no
     // lease minds, or where it cannot be read, for writing.
     s.file = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (s.file < 0) s.file = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // One whose bytes are expected must be read again before it is replaced.
+    if (s.file < 0 && expected == nullptr) {
+      s.file = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    }
     if (s.file < 0) return ReplaceStep::kCantOpen;
     if (fstat(s.file, &s.status) != 0 || !S_ISREG(s.status.st_mode)) continue;
     if (s.FindFolder()) {
@@ -292,8 +295,16 @@ ReplaceStep NewFileTarget::RenameTemp() {
     // another) and holding what was read, to the byte.
     struct stat named;
     if (fstatat(s.folder.fd, s.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !SameFile(named, s.status) || !HoldsExpected(s.file, *s.expected)) {
+        !SameFile(named, s.status)) {
       return ReplaceStep::kChanged;
+    }
+    switch (HoldsExpected(s.file, *s.expected)) {
+      case Holding::kExpected:
+        break;
+      case Holding::kOther:
+        return ReplaceStep::kChanged;
+      case Holding::kUnreadable:
+        return ReplaceStep::kCantWrite;
     }
   }
   if (renameat(s.folder.fd, s.tempName.c_str(), s.folder.fd, s.name.c_str()) != 0) {

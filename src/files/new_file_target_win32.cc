@@ -172,17 +172,16 @@ bool ReadAll(HANDLE file, std::string& bytes) {
 }
 
 // Whether file, open for reading, holds exactly the bytes expected.
-bool HoldsExpected(HANDLE file, const ContentDigest& expected) {
+Holding HoldsExpected(HANDLE file, const ContentDigest& expected) {
   LARGE_INTEGER size{}, start{};
-  if (!GetFileSizeEx(file, &size) || static_cast<std::uint64_t>(size.QuadPart) != expected.size ||
-      !SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
-    return false;
-  }
+  if (!GetFileSizeEx(file, &size)) return Holding::kUnreadable;
+  if (static_cast<std::uint64_t>(size.QuadPart) != expected.size) return Holding::kOther;
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return Holding::kUnreadable;
   ContentDigester digester;
   char block[16 * 1024];
   for (DWORD got = 0;; digester.Add(std::string_view(block, got))) {
-    if (!::ReadFile(file, block, sizeof block, &got, nullptr)) return false;
-    if (got == 0) return digester.Digest() == expected;
+    if (!::ReadFile(file, block, sizeof block, &got, nullptr)) return Holding::kUnreadable;
+    if (got == 0) return digester.Digest() == expected ? Holding::kExpected : Holding::kOther;
   }
 }
 
@@ -401,12 +400,14 @@ ReplaceStep NewFileTarget::RenameTemp() {
     }
     OVERLAPPED whole{};
     const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
-    const bool same = locked && HoldsExpected(file, *s.expected);
+    const Holding holding = locked ? HoldsExpected(file, *s.expected) : Holding::kUnreadable;
     if (locked) UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
     CloseHandle(file);
     // Where it cannot be locked, writing in place says so.
     if (!locked) return ReplaceStep::kInPlace;
-    if (!same) return ReplaceStep::kChanged;
+    if (holding != Holding::kExpected) {
+      return holding == Holding::kOther ? ReplaceStep::kChanged : ReplaceStep::kCantWrite;
+    }
   }
   // ReplaceFileW keeps the replaced file's security and attributes.
   const bool moved =
@@ -460,8 +461,12 @@ NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content) {
     closer.locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
     if (!closer.locked) {
       result = NewFileResult::kCantLock;
-    } else if (s.expected != nullptr && (created || !HoldsExpected(file, *s.expected))) {
-      result = NewFileResult::kChanged;  // changed since it was read: the change stays
+    } else if (const Holding holding = s.expected == nullptr ? Holding::kExpected
+                                       : created             ? Holding::kOther
+                                                             : HoldsExpected(file, *s.expected);
+               holding != Holding::kExpected) {
+      // Changed since it was read: the change stays.
+      result = holding == Holding::kOther ? NewFileResult::kChanged : NewFileResult::kCantWrite;
     } else {
       // The former content on the disk before the first byte is
       // overwritten, put back on any failure; a journal left by a process

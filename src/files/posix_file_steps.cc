@@ -85,22 +85,21 @@ bool LockWholeFile(int fd) {
   return flocked;
 }
 
-bool HoldsExpected(int fd, const ContentDigest& expected) {
+Holding HoldsExpected(int fd, const ContentDigest& expected) {
   struct stat status;
-  if (fstat(fd, &status) != 0 || static_cast<std::uint64_t>(status.st_size) != expected.size) {
-    return false;
-  }
+  if (fstat(fd, &status) != 0) return Holding::kUnreadable;
+  if (static_cast<std::uint64_t>(status.st_size) != expected.size) return Holding::kOther;
   ContentDigester digester;
   char block[16 * 1024];
   for (off_t at = 0;;) {
     const ssize_t got = pread(fd, block, sizeof block, at);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
+    if (got < 0) return Holding::kUnreadable;
     if (got == 0) break;
     digester.Add(std::string_view(block, static_cast<std::size_t>(got)));
     at += got;
   }
-  return digester.Digest() == expected;
+  return digester.Digest() == expected ? Holding::kExpected : Holding::kOther;
 }
 
 void CloseIfOpen(int& fd) {

@@ -59,8 +59,8 @@ bool KeepsItsNames(int folder);
 bool LockWholeFile(int fd);
 
 /// Whether the regular file open for reading as fd holds exactly the bytes
-/// expected (read again from its start; false when a read fails).
-bool HoldsExpected(int fd, const ContentDigest& expected);
+/// expected, read again from its start.
+Holding HoldsExpected(int fd, const ContentDigest& expected);
 
 /// Whether a and b are the same file.
 inline bool SameFile(const struct stat& a, const struct stat& b) {

@@ -139,6 +139,82 @@ TEST(WriteNewFile, ReplacesWholeOrNotAtAll) {
   fs::remove_all(folder);
 }
 
+// Only a file that still holds the bytes expected is replaced, renamed over
+// or (a second hard link) written in place; any other is left as it is.
+TEST(WriteNewFile, ReplacesOnlyTheBytesExpected) {
+  const struct {
+    const char* name;
+    std::optional<std::string> before;  // none: no file there
+    bool secondLink;
+    NewFileResult result;
+  } cases[] = {
+      {"as expected", "old content\n", false, NewFileResult::kWritten},
+      {"as expected, in place", "old content\n", true, NewFileResult::kWritten},
+      {"one byte other", "old Content\n", false, NewFileResult::kChanged},
+      {"one byte other, in place", "old Content\n", true, NewFileResult::kChanged},
+      {"longer", "old content\nmore\n", false, NewFileResult::kChanged},
+      {"longer, in place", "old content\nmore\n", true, NewFileResult::kChanged},
+      {"empty", "", false, NewFileResult::kChanged},
+      {"gone", std::nullopt, false, NewFileResult::kChanged},
+  };
+  const ContentDigest expected = DigestOf("old content\n");
+  const fs::path folder = fs::temp_directory_path() / "aliasconv-new-file-expected-test";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path path = folder / "new.txt";
+    if (c.before) WriteFile(path, *c.before);
+    std::vector<std::string> entries =
+        c.before ? std::vector<std::string>{"new.txt"} : std::vector<std::string>{};
+    if (c.secondLink) {
+      fs::create_hard_link(path, folder / "other.txt");
+      entries.push_back("other.txt");
+    }
+    const TwoPieces content("a:b\r\n", "c:d\r\n", false);
+    EXPECT_EQ(WriteNewFile(path.string().c_str(), content, &expected), c.result);
+    const bool written = c.result == NewFileResult::kWritten;
+    EXPECT_EQ(ReadFileIfPresent(path), written ? "a:b\r\nc:d\r\n" : c.before);
+    EXPECT_EQ(FolderEntries(folder), entries) << "a temporary file or journal was left";
+  }
+  fs::remove_all(folder);
+}
+
+// SHA-256 of the test vectors of FIPS 180-4, the bytes given in pieces of
+// every size.
+TEST(ContentDigest, Sha256OfKnownBytes) {
+  const struct {
+    std::string bytes;
+    const char* sha256;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{1000}}) {
+      if (piece == 1 && c.bytes.size() > 1000) continue;
+      ContentDigester digester;
+      for (std::size_t at = 0; at < c.bytes.size(); at += piece) {
+        digester.Add(std::string_view(c.bytes).substr(at, piece));
+      }
+      const ContentDigest digest = digester.Digest();
+      std::string hex;
+      for (const std::uint8_t byte : digest.sha256) {
+        hex += "0123456789abcdef"[byte >> 4];
+        hex += "0123456789abcdef"[byte & 15];
+      }
+      EXPECT_EQ(hex, c.sha256) << c.bytes.size() << " bytes in pieces of " << piece;
+      EXPECT_EQ(digest.size, c.bytes.size());
+      EXPECT_EQ(digest, DigestOf(c.bytes));
+    }
+  }
+}
+
 TEST(WriteNewFile, CannotOpenFoldersAndMissingFolders) {
   const fs::path folder = fs::temp_directory_path() / "aliasconv-new-file-open-test";
   fs::remove_all(folder);
