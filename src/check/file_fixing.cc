@@ -16,17 +16,29 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kReadBlock = 64 * 1024;
 
-// A file's lines, found by one reader and copied by another, both forward.
+// A file's lines, found by one reader and copied by another, both forward,
+// each telling what it read.
 class FileLines final : public LineSource {
  public:
-  bool Open(const std::string& path) { return m_scan.Open(path) && m_copy.Open(path); }
+  bool Open(const std::string& path) {
+    return m_scan.Open(path, &m_scanned) && m_copy.Open(path, &m_copied);
+  }
   bool NextLine(LineSpan* line) override { return m_scan.NextLine(line); }
   void Copy(std::uint64_t offset, std::uint64_t count, const ReportOutput& out) override {
     m_copy.Copy(offset, count, out);
   }
   bool Failed() const { return m_scan.Failed() || m_copy.Failed(); }
+  /// Whether both readers read bytes with this digest, once both are read
+  /// to the end.
+  bool BothRead(const ContentDigest& digest) {
+    m_scan.ReadToEnd();
+    m_copy.ReadToEnd();
+    return m_scanned.Digest() == digest && m_copied.Digest() == digest;
+  }
 
  private:
+  ContentDigester m_scanned;
+  ContentDigester m_copied;
   ForwardReader m_scan;
   ForwardReader m_copy;
 };
@@ -81,14 +93,19 @@ FixResult FixOldFile(const char* path, const LeadByteSet& leads, CheckSettings s
   HunkBuffer fixed;
   FixedTextWriter writer(lines, [&](std::string_view bytes) { fixed.Append(bytes); });
   settings.tell = [&](const Diagnostic& d) { writer.Add(d); };
-  if (Unreadable(CheckOldFile(path, leads, settings))) return FixResult::kCantRead;
+  ContentDigester checked;
+  if (Unreadable(CheckOldFile(path, leads, settings, &checked))) return FixResult::kCantRead;
   writer.Finish();
+  const ContentDigest read = checked.Digest();
+  const bool sameBytes = lines.BothRead(read);
   // A read that failed would cut the file short.
   if (lines.Failed() || !fixed.Whole()) return FixResult::kCantRead;
   if (!writer.Changed()) return FixResult::kNothingToFix;
+  // The fixes are of the bytes checked; the file is replaced only while it
+  // still holds them.
   Version after;
-  if (!VersionOf(path, &after) || !(after == before)) return FixResult::kChanged;
-  switch (WriteNewFile(path, FixedContent(fixed), note)) {
+  if (!sameBytes || !VersionOf(path, &after) || !(after == before)) return FixResult::kChanged;
+  switch (WriteNewFile(path, FixedContent(fixed), &read, note)) {
     case NewFileResult::kWritten:
       return FixResult::kFixed;
     case NewFileResult::kCantOpen:
@@ -99,6 +116,8 @@ FixResult FixOldFile(const char* path, const LeadByteSet& leads, CheckSettings s
       return FixResult::kCantLock;
     case NewFileResult::kNotFlushed:
       return FixResult::kNotFlushed;
+    case NewFileResult::kChanged:
+      return FixResult::kChanged;
   }
   return FixResult::kCantWrite;
 }

@@ -43,12 +43,18 @@ CodePageEvidence EvidenceOfFile(const char* path) {
 }
 
 FileCheck CheckStream(std::FILE* file, const LeadByteSet& leads, const CheckSettings& settings,
-                      std::function<CodePageEvidence()> wholeFileEvidence) {
+                      std::function<CodePageEvidence()> wholeFileEvidence,
+                      ContentDigester* read = nullptr) {
   BlockCheck check(leads, settings, std::move(wholeFileEvidence));
   std::vector<char> block(kReadBlockSize);
   std::size_t got = 0;
+  bool checking = true;
   while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
-    if (!check.Feed({block.data(), got})) break;
+    if (read != nullptr) read->Add({block.data(), got});
+    if (checking && !check.Feed({block.data(), got})) {
+      checking = false;
+      if (read == nullptr) break;
+    }
   }
   if (std::ferror(file) != 0)
     return WholeFileError(std::string("can't read: ") + std::strerror(errno));
@@ -57,7 +63,8 @@ FileCheck CheckStream(std::FILE* file, const LeadByteSet& leads, const CheckSett
 
 }  // namespace
 
-FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSettings& settings) {
+FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSettings& settings,
+                       ContentDigester* read) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
     return WholeFileError("can't open: " +
@@ -73,7 +80,8 @@ FileCheck CheckOldFile(const char* path, const LeadByteSet& leads, const CheckSe
   FileCheck check = CheckStream(
       file, leads, settings,
       regular ? std::function<CodePageEvidence()>([path] { return EvidenceOfFile(path); })
-              : std::function<CodePageEvidence()>());
+              : std::function<CodePageEvidence()>(),
+      read);
   std::fclose(file);
   return check;
 }

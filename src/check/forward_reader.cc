@@ -10,8 +10,9 @@ constexpr char kCarriageReturn = '\r';
 
 }  // namespace
 
-bool ForwardReader::Open(const std::string& path) {
+bool ForwardReader::Open(const std::string& path, ContentDigester* read) {
   Close();
+  m_read = read;
   m_file = std::fopen(path.c_str(), "rb");
   if (m_file == nullptr) return false;
   if (!m_block) m_block = std::make_unique<char[]>(kBlockSize);
@@ -33,7 +34,14 @@ bool ForwardReader::Fill() {
   m_size = std::fread(m_block.get(), 1, kBlockSize, m_file);
   m_at = 0;
   if (std::ferror(m_file) != 0) m_failed = true;
+  if (m_read != nullptr) m_read->Add({m_block.get(), m_size});
   return m_size > 0;
+}
+
+void ForwardReader::ReadToEnd() {
+  while (Fill()) {
+  }
+  m_at = m_size;
 }
 
 bool ForwardReader::NextLine(LineSpan* line) {

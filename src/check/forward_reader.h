@@ -8,6 +8,7 @@
 #include <string>
 
 #include "check/report_sink.h"
+#include "files/content_digest.h"
 
 /// Where one line of a file lies.
 struct LineSpan {
@@ -24,8 +25,9 @@ class ForwardReader {
   ForwardReader& operator=(const ForwardReader&) = delete;
   ~ForwardReader() { Close(); }
 
-  /// Opens path from its start; false when it cannot be opened.
-  bool Open(const std::string& path);
+  /// Opens path from its start; false when it cannot be opened. With read,
+  /// every byte read from the file goes to it too.
+  bool Open(const std::string& path, ContentDigester* read = nullptr);
   void Close();
 
   /// The next line after those returned; false at the end of the file.
@@ -34,6 +36,9 @@ class ForwardReader {
   /// Writes count bytes from offset to out; offset is not before any byte
   /// read so far. Fewer when the file ends first.
   void Copy(std::uint64_t offset, std::uint64_t count, const ReportOutput& out);
+
+  /// Reads what is left of the file, for read alone.
+  void ReadToEnd();
 
   /// Whether a read failed since it was opened (the file then seemed to end
   /// there).
@@ -49,4 +54,5 @@ class ForwardReader {
   std::uint64_t m_offset = 0;  // of the block's first byte in the file
   std::size_t m_lines = 0;     // returned by NextLine
   bool m_failed = false;
+  ContentDigester* m_read = nullptr;
 };

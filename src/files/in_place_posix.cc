@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 
 #include "files/journal.h"
 #include "files/journal_place_posix.h"
@@ -168,13 +169,21 @@ int MakeJournal(int fd, const struct stat& status, const std::string& former,
 }  // namespace
 
 NewFileResult OverwriteInPlace(int fd, const std::string& path, const NewFileContent& content,
-                               const TerminatingSignalsHeld& held, std::string& note) {
+                               const TerminatingSignalsHeld& held, std::string& note,
+                               const ContentDigest* expected) {
   if (!LockWholeFile(fd)) return NewFileResult::kCantLock;
   // The new bytes counted and hashed first: the journal's header tells them.
   MeasuringSink measured(nullptr);
   content.WriteTo(measured);
   struct stat before;
   std::string former;
+  // The former bytes, read under the lock: a file changed since the caller
+  // read it stays as it is.
+  const auto readFormer = [&]() -> std::optional<NewFileResult> {
+    if (fstat(fd, &before) != 0 || !ReadAll(fd, former)) return NewFileResult::kCantWrite;
+    if (expected != nullptr && DigestOf(former) != *expected) return NewFileResult::kChanged;
+    return std::nullopt;
+  };
   JournalPlace beside, shared;
   JournalPlace* place = &beside;
   int journal = -1;
@@ -182,7 +191,7 @@ NewFileResult OverwriteInPlace(int fd, const std::string& path, const NewFileCon
   // are read: it may change them.
   if (BesideTheFile(path, beside)) {
     SettleLeftover(fd, beside);
-    if (fstat(fd, &before) != 0 || !ReadAll(fd, former)) return NewFileResult::kCantWrite;
+    if (const std::optional<NewFileResult> stop = readFormer()) return *stop;
     journal = MakeJournal(fd, before, former, content, measured, beside, held);
   }
   if (journal < 0 && !held.Pending()) {
@@ -191,7 +200,7 @@ NewFileResult OverwriteInPlace(int fd, const std::string& path, const NewFileCon
     if (InTheUsersFolder(before, true, shared, why)) {
       place = &shared;
       SettleLeftover(fd, shared);
-      if (fstat(fd, &before) != 0 || !ReadAll(fd, former)) return NewFileResult::kCantWrite;
+      if (const std::optional<NewFileResult> stop = readFormer()) return *stop;
       journal = MakeJournal(fd, before, former, content, measured, shared, held);
     } else if (!why.empty()) {
       note = "no journal of " + path + " can be kept: " + why;

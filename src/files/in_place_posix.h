@@ -16,6 +16,8 @@
 /// fd, which path names: kWritten once it holds the content on the disk and
 /// the journal is gone; otherwise it holds its former bytes again (or, when
 /// even putting them back failed, the journal stays for the next run and
-/// note says where).
+/// note says where). With expected, a file that holds other bytes once
+/// locked is left as it is (kChanged).
 NewFileResult OverwriteInPlace(int fd, const std::string& path, const NewFileContent& content,
-                               const TerminatingSignalsHeld& held, std::string& note);
+                               const TerminatingSignalsHeld& held, std::string& note,
+                               const ContentDigest* expected = nullptr);

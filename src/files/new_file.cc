@@ -4,9 +4,10 @@
 
 #include "files/new_file_target.h"
 
-NewFileResult WriteNewFile(const char* path, const NewFileContent& content, std::string* note) {
+NewFileResult WriteNewFile(const char* path, const NewFileContent& content,
+                           const ContentDigest* expected, std::string* note) {
   NewFileTarget target;
-  ReplaceStep step = target.Open(path);
+  ReplaceStep step = target.Open(path, expected);
   if (step == ReplaceStep::kGoOn) step = target.CreateTemp();
   if (step == ReplaceStep::kGoOn) {
     step = target.WriteTemp(content) ? target.FinishTemp() : ReplaceStep::kCantWrite;
@@ -26,6 +27,8 @@ NewFileResult WriteNewFile(const char* path, const NewFileContent& content, std:
       return NewFileResult::kCantOpen;
     case ReplaceStep::kNotFlushed:
       return NewFileResult::kNotFlushed;
+    case ReplaceStep::kChanged:
+      return NewFileResult::kChanged;
     case ReplaceStep::kCantWrite:
       break;
   }

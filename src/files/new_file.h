@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/content_digest.h"
+
 /// Where the bytes of the new file go while it is written.
 class NewFileSink {
  public:
@@ -45,6 +47,7 @@ enum class NewFileResult {
   kCantLock,    // to be written in place, it could not be locked; unchanged
   kNotFlushed,  // the file holds the whole content, but its folder could
                 // not be put on the disk: a power loss may undo the rename
+  kChanged,     // the file no longer held the bytes expected; unchanged
 };
 
 /// What a run found of an earlier one that was interrupted while writing
@@ -95,11 +98,15 @@ std::string TempFileName(std::string_view name, std::string_view random);
 /// flags (through a symbolic link, as the kernel resolves it, the file it
 /// points to is replaced). A success is on the disk, rename included. A
 /// signal that ends the process waits until the file is whole again and no
-/// temporary file is left. note, when given, is set to what the user must
-/// be told beyond the result: where the former content of a file left part
-/// written is, or why no journal could be kept for it.
+/// temporary file is left. With expected, the file is replaced only while it
+/// holds those bytes, compared under the lock that writing in place takes,
+/// right before the rename or the first byte written; a file that is gone,
+/// or holds anything else, is left as it is (kChanged). note, when given, is
+/// set to what the user must be told beyond the result: where the former
+/// content of a file left part written is, or why no journal could be kept
+/// for it.
 NewFileResult WriteNewFile(const char* path, const NewFileContent& content,
-                           std::string* note = nullptr);
+                           const ContentDigest* expected = nullptr, std::string* note = nullptr);
 
 /// Looks for the journal that an interrupted write in place of the file at
 /// path left (killed, or the power lost) and judges it by the file's bytes:

@@ -15,6 +15,7 @@ enum class ReplaceStep {
   kCantOpen,    // nothing was created or changed
   kCantWrite,   // the file is as it was
   kNotFlushed,  // the file holds the content; its folder is not on the disk
+  kChanged,     // the file does not hold the bytes expected; nothing was changed
 };
 
 /// The file a path names and, while it is being replaced, its temporary
@@ -28,7 +29,9 @@ class NewFileTarget {
 
   /// Opens the file at path for writing, links followed by the system,
   /// and finds its folder. kGoOn when a replacement can keep what it has.
-  ReplaceStep Open(const char* path);
+  /// With expected, the file is replaced or written only while it holds
+  /// those bytes (kChanged, or kChanged from WriteInPlace, otherwise).
+  ReplaceStep Open(const char* path, const ContentDigest* expected);
   /// Creates the temporary file beside it, under a name nobody can guess.
   ReplaceStep CreateTemp();
   /// Writes content to the temporary file; false when a write failed.
@@ -37,7 +40,8 @@ class NewFileTarget {
   /// attributes, flags) and puts it on the disk.
   ReplaceStep FinishTemp();
   /// Renames the temporary file over the file and puts the folder on the
-  /// disk; kGoOn once the new file is there to stay.
+  /// disk; kGoOn once the new file is there to stay. An expected content is
+  /// compared right before, under the lock of WriteInPlace.
   ReplaceStep RenameTemp();
   /// Closes and removes the temporary file, if there is one.
   void RemoveTemp();

@@ -108,6 +108,7 @@ struct NewFileTarget::State {
   int temp = -1;
   std::string tempName;
   bool tempExists = false;
+  const ContentDigest* expected = nullptr;  // what the file must hold to be replaced
 
   ~State() {
     RemoveTemp();
@@ -152,9 +153,10 @@ struct NewFileTarget::State {
 NewFileTarget::NewFileTarget() : m_state(std::make_unique<State>()) {}
 NewFileTarget::~NewFileTarget() = default;
 
-ReplaceStep NewFileTarget::Open(const char* path) {
+ReplaceStep NewFileTarget::Open(const char* path, const ContentDigest* expected) {
   State& s = *m_state;
   s.path = path;
+  s.expected = expected;
   // A file size limit makes a write fail, as a full disk does.
   signal(SIGXFSZ, SIG_IGN);
   if (NameOf(s.path).empty()) return ReplaceStep::kInPlace;
@@ -164,6 +166,8 @@ ReplaceStep NewFileTarget::Open(const char* path) {
     if (found < 0) {
       struct stat link;
       if (errno != ENOENT) return ReplaceStep::kCantOpen;
+      // Gone since it was read: nothing is made in its place.
+      if (expected != nullptr) return ReplaceStep::kChanged;
       // A link to nowhere makes its target, where the kernel says.
       if (lstat(path, &link) == 0) return ReplaceStep::kInPlace;
       s.missing = true;
@@ -179,6 +183,7 @@ ReplaceStep NewFileTarget::Open(const char* path) {
     const bool mayWrite = regular && MayWrite(path, found);
     close(found);
     if (!regular) {
+      if (expected != nullptr) return ReplaceStep::kChanged;
       s.status = looked;
       return ReplaceStep::kInPlace;
     }
@@ -186,7 +191,10 @@ ReplaceStep NewFileTarget::Open(const char* path) {
     // Opened to read its ACL, attributes and flags: for reading, which no
     // lease minds, or where it cannot be read, for writing.
     s.file = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (s.file < 0) s.file = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // One whose bytes are expected must be read again before it is replaced.
+    if (s.file < 0 && expected == nullptr) {
+      s.file = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    }
     if (s.file < 0) return ReplaceStep::kCantOpen;
     if (fstat(s.file, &s.status) != 0 || !S_ISREG(s.status.st_mode)) continue;
     if (s.FindFolder()) {
@@ -278,6 +286,27 @@ ReplaceStep NewFileTarget::RenameTemp() {
   const bool closed = close(s.temp) == 0;
   s.temp = -1;
   if (!closed || s.held.Pending()) return ReplaceStep::kCantWrite;
+  if (s.expected != nullptr) {
+    // Under the lock that writing in place takes, so that another run
+    // writing it is waited for; held until the rename is done. Where the
+    // lock cannot be had, writing in place says so.
+    if (!LockWholeFile(s.file)) return ReplaceStep::kInPlace;
+    // Compared last: the file still under its name (not replaced by
+    // another) and holding what was read, to the byte.
+    struct stat named;
+    if (fstatat(s.folder.fd, s.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameFile(named, s.status)) {
+      return ReplaceStep::kChanged;
+    }
+    switch (HoldsExpected(s.file, *s.expected)) {
+      case Holding::kExpected:
+        break;
+      case Holding::kOther:
+        return ReplaceStep::kChanged;
+      case Holding::kUnreadable:
+        return ReplaceStep::kCantWrite;
+    }
+  }
   if (renameat(s.folder.fd, s.tempName.c_str(), s.folder.fd, s.name.c_str()) != 0) {
     // A sticky folder and another's file, a file that is a mount point of
     // its own: the file itself may still take the content.
@@ -294,6 +323,10 @@ void NewFileTarget::RemoveTemp() { m_state->RemoveTemp(); }
 NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content, std::string& note) {
   State& s = *m_state;
   CloseIfOpen(s.file);
+  // Only a regular file that is there can hold what is expected.
+  if (s.expected != nullptr && (s.missing || !S_ISREG(s.status.st_mode))) {
+    return NewFileResult::kChanged;
+  }
   bool created = false;
   int fd = -1;
   if (s.missing) {
@@ -327,7 +360,9 @@ NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content, std::st
   if (regular && !created && !readable) {
     result = NewFileResult::kCantOpen;
   } else if (regular && !created) {
-    result = OverwriteInPlace(fd, s.path, content, s.held, note);
+    result = OverwriteInPlace(fd, s.path, content, s.held, note, s.expected);
+  } else if (s.expected != nullptr) {
+    result = NewFileResult::kChanged;
   } else {
     // Devices and FIFOs take the bytes as they come and cannot be synced;
     // a file made here has nothing to lose.

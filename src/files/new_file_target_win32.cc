@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "files/in_place_win32.h"
 #include "files/new_file_target.h"
@@ -72,6 +74,7 @@ struct NewFileTarget::State {
   std::wstring tempPath;
   HANDLE temp = INVALID_HANDLE_VALUE;
   bool tempExists = false;
+  const ContentDigest* expected = nullptr;  // what the file must hold to be replaced
 
   ~State() { RemoveTemp(); }
 
@@ -93,9 +96,10 @@ struct NewFileTarget::State {
 NewFileTarget::NewFileTarget() : m_state(std::make_unique<State>()) {}
 NewFileTarget::~NewFileTarget() = default;
 
-ReplaceStep NewFileTarget::Open(const char* path) {
+ReplaceStep NewFileTarget::Open(const char* path, const ContentDigest* expected) {
   State& s = *m_state;
   s.path = path;
+  s.expected = expected;
   s.full = FullPath(path, s.nameStart);
   s.given = s.full;
   s.givenNameStart = s.nameStart;
@@ -110,6 +114,8 @@ ReplaceStep NewFileTarget::Open(const char* path) {
                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return ReplaceStep::kInPlace;
+    // Gone since it was read: nothing is made in its place.
+    if (expected != nullptr) return ReplaceStep::kChanged;
   } else {
     // Closed however this ends: a handle left open with delete access would
     // keep others from opening the file.
@@ -131,7 +137,7 @@ ReplaceStep NewFileTarget::Open(const char* path) {
         s.nameStart = slash + 1;
       }
     }
-    if (!disk) return ReplaceStep::kInPlace;
+    if (!disk) return expected != nullptr ? ReplaceStep::kChanged : ReplaceStep::kInPlace;
     if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
       return ReplaceStep::kCantOpen;
     }
@@ -177,6 +183,27 @@ ReplaceStep NewFileTarget::FinishTemp() {
 
 ReplaceStep NewFileTarget::RenameTemp() {
   State& s = *m_state;
+  if (s.expected != nullptr) {
+    // Compared last, under the lock that writing in place takes, so that
+    // another run writing it is waited for; let go before the move, which
+    // a locked file may refuse.
+    const HANDLE file = CreateFileW(s.full.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      return GetLastError() == ERROR_FILE_NOT_FOUND ? ReplaceStep::kChanged : ReplaceStep::kInPlace;
+    }
+    OVERLAPPED whole{};
+    const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
+    const Holding holding = locked ? HoldsExpected(file, *s.expected) : Holding::kUnreadable;
+    if (locked) UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
+    CloseHandle(file);
+    // Where it cannot be locked, writing in place says so.
+    if (!locked) return ReplaceStep::kInPlace;
+    if (holding != Holding::kExpected) {
+      return holding == Holding::kOther ? ReplaceStep::kChanged : ReplaceStep::kCantWrite;
+    }
+  }
   // ReplaceFileW keeps the replaced file's security and attributes.
   const bool moved =
       (s.exists && ReplaceFileW(s.full.c_str(), s.tempPath.c_str(), nullptr,
@@ -228,6 +255,12 @@ NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content, std::st
     closer.locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
     if (!closer.locked) {
       result = NewFileResult::kCantLock;
+    } else if (const Holding holding = s.expected == nullptr ? Holding::kExpected
+                                       : created             ? Holding::kOther
+                                                             : HoldsExpected(file, *s.expected);
+               holding != Holding::kExpected) {
+      // Changed since it was read: the change stays.
+      result = holding == Holding::kOther ? NewFileResult::kChanged : NewFileResult::kCantWrite;
     } else {
       // The former content on the disk before the first byte is
       // overwritten, put back on any failure; a journal left by a process
@@ -241,6 +274,8 @@ NewFileResult NewFileTarget::WriteInPlace(const NewFileContent& content, std::st
       if (closer.holding) SetConsoleCtrlHandler(HoldControlWhileOverwriting, FALSE);
       closer.holding = false;
     }
+  } else if (s.expected != nullptr) {
+    result = NewFileResult::kChanged;
   } else {
     // Devices (NUL, CON) take the bytes as they come and cannot be flushed.
     HandleSink sink(file);

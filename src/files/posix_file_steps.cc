@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <string_view>
 
 bool DescriptorSink::Write(const char* data, std::size_t size) {
   while (size > 0 && !m_failed) {
@@ -81,6 +83,23 @@ bool LockWholeFile(int fd) {
   if (result == 0) return true;
 #endif
   return flocked;
+}
+
+Holding HoldsExpected(int fd, const ContentDigest& expected) {
+  struct stat status;
+  if (fstat(fd, &status) != 0) return Holding::kUnreadable;
+  if (static_cast<std::uint64_t>(status.st_size) != expected.size) return Holding::kOther;
+  ContentDigester digester;
+  char block[16 * 1024];
+  for (off_t at = 0;;) {
+    const ssize_t got = pread(fd, block, sizeof block, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Holding::kUnreadable;
+    if (got == 0) break;
+    digester.Add(std::string_view(block, static_cast<std::size_t>(got)));
+    at += got;
+  }
+  return digester.Digest() == expected ? Holding::kExpected : Holding::kOther;
 }
 
 void CloseIfOpen(int& fd) {

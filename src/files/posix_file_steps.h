@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 
+#include "files/content_digest.h"
 #include "files/held_signals_posix.h"
 #include "files/new_file.h"
 
@@ -56,6 +57,10 @@ bool KeepsItsNames(int folder);
 /// since either alone may be unsupported (flock on NFS without a lock
 /// daemon; record locks on old kernels). False when neither can be had.
 bool LockWholeFile(int fd);
+
+/// Whether the regular file open for reading as fd holds exactly the bytes
+/// expected, read again from its start.
+Holding HoldsExpected(int fd, const ContentDigest& expected);
 
 /// Whether a and b are the same file.
 inline bool SameFile(const struct stat& a, const struct stat& b) {

@@ -1,6 +1,9 @@
 // Windows: the steps both the replacement and the in-place writer take.
 #include "files/win32_file_steps.h"
 
+#include <cstdint>
+#include <string_view>
+
 volatile LONG g_interrupted = 0;
 
 namespace {
@@ -104,4 +107,17 @@ bool PutAtStart(HANDLE file, const std::string& bytes) {
   return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) &&
          sink.Write(bytes.data(), bytes.size()) && SetEnd(file, bytes.size()) &&
          FlushFileBuffers(file);
+}
+
+Holding HoldsExpected(HANDLE file, const ContentDigest& expected) {
+  LARGE_INTEGER size{}, start{};
+  if (!GetFileSizeEx(file, &size)) return Holding::kUnreadable;
+  if (static_cast<std::uint64_t>(size.QuadPart) != expected.size) return Holding::kOther;
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return Holding::kUnreadable;
+  ContentDigester digester;
+  char block[16 * 1024];
+  for (DWORD got = 0;; digester.Add(std::string_view(block, got))) {
+    if (!::ReadFile(file, block, sizeof block, &got, nullptr)) return Holding::kUnreadable;
+    if (got == 0) return digester.Digest() == expected ? Holding::kExpected : Holding::kOther;
+  }
 }

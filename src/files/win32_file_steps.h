@@ -50,3 +50,6 @@ bool ReadAll(HANDLE file, std::string& bytes);
 
 /// Writes bytes at the start of file and ends it there, on the disk.
 bool PutAtStart(HANDLE file, const std::string& bytes);
+
+/// Whether file, open for reading, holds exactly the bytes expected.
+Holding HoldsExpected(HANDLE file, const ContentDigest& expected);

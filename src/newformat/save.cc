@@ -83,7 +83,7 @@ class TableContent final : public NewFileContent {
 
 int CAliasTable::Save(const char* path) const {
   std::string note;
-  switch (WriteNewFile(path, TableContent(*this, NewFormatSize()), &note)) {
+  switch (WriteNewFile(path, TableContent(*this, NewFormatSize()), nullptr, &note)) {
     case NewFileResult::kWritten:
       return 1;
     case NewFileResult::kCantOpen:
@@ -100,6 +100,8 @@ int CAliasTable::Save(const char* path) const {
     case NewFileResult::kNotFlushed:
       ReportError("Wrote %s, but can't flush its folder", path);
       return 0;
+    case NewFileResult::kChanged:  // only where an expected content is given
+      break;
   }
   return 0;
 }

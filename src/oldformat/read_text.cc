@@ -41,6 +41,33 @@ class FileBlocks {
   std::array<char, kReadBlockSize> m_block;
 };
 
+// What a reading of a regular file came to.
+enum class Reading {
+  kWhole,         // one version, all of it
+  kChanged,       // the file changed meanwhile
+  kBeingWritten,  // unchanged, but another program may be between two steps
+                  // of rewriting it (emptied, not yet written again)
+};
+
+// How the reading of the regular file open as file, stamped before when
+// the reading began, went. Who has it open for writing is asked before it is
+// stamped again: a writer done after that asking changes the stamp.
+Reading HeldStill(std::FILE* file, const FileStamp& before) {
+  const Writers writers = WritersOf(file);
+  FileStamp after;
+  if (!StampOf(file, after) || !(after == before)) return Reading::kChanged;
+  if (writers != Writers::kUnknown) {
+    return writers == Writers::kNone ? Reading::kWhole : Reading::kBeingWritten;
+  }
+  // Where that cannot be told, the file must have stayed as it is for
+  // kSettledAfterMs after its last change, waited for where that is more
+  // recent.
+  const long long wait = MsUntilSettled(after);
+  if (wait == 0) return Reading::kWhole;
+  PauseMs(wait);
+  return StampOf(file, after) && after == before ? Reading::kWhole : Reading::kChanged;
+}
+
 // Reports what keeps the text from loading; 1 when nothing does.
 int ReportNormaliseResult(NormaliseResult result, const char* path) {
   switch (result) {
@@ -69,26 +96,34 @@ int CAliasTable::ReadText(const char* path) {
   }
   NormaliseResult result = NormaliseResult::kReadError;
   // A file rewritten while it is read is read again, never converted from
-  // pieces of two versions.
-  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-    FileStamp before, after;
+  // pieces of two versions, nor from a moment of its rewriting.
+  Reading reading = Reading::kChanged;
+  for (int attempt = 0; attempt < kReadAttempts && reading != Reading::kWhole; ++attempt) {
+    if (attempt > 0) {
+      // Time for the writer to finish.
+      if (reading == Reading::kBeingWritten) PauseMs(kSettledAfterMs);
+      std::rewind(file);
+    }
+    FileStamp before;
     const bool stamped = StampOf(file, before);
     TextNormaliser normaliser(m_text, kTextSize, m_leads, m_scanPath);
     FileBlocks blocks(file);
     result = NormaliseWholeFile(blocks, normaliser);
-    if (!stamped || !StampOf(file, after)) break;
-    // A file changed a moment ago may be in the middle of being rewritten,
-    // between two of the writer's steps: it must stay as it is a little.
-    if (after == before && ChangedJustNow(after)) {
-      PauseToSettle();
-      if (!StampOf(file, after)) break;
-    }
-    if (after == before) break;
-    result = NormaliseResult::kReadError;
-    std::rewind(file);
+    // A pipe or device is read once, as it comes.
+    reading = stamped ? HeldStill(file, before) : Reading::kWhole;
   }
   std::fclose(file);
-  return ReportNormaliseResult(result, path);
+  switch (reading) {
+    case Reading::kWhole:
+      return ReportNormaliseResult(result, path);
+    case Reading::kChanged:
+      ReportError("%s kept changing while it was read", path);
+      return 0;
+    case Reading::kBeingWritten:
+      ReportError("%s is open for writing in another program, which may be rewriting it", path);
+      return 0;
+  }
+  return 0;
 }
 
 int CAliasTable::ReadTextBytes(std::string_view oldFile, const char* path) {

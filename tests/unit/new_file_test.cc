@@ -98,6 +98,78 @@ TEST(WriteNewFile, ReplacesWholeOrNotAtAll) {
   fs::remove_all(folder);
 }
 
+// Only a file that still holds the bytes expected is replaced, renamed over
+// or (a second hard link) written in place; any other is left as it is.
+TEST(WriteNewFile, ReplacesOnlyTheBytesExpected) {
+  const struct {
+    const char* name;
+    std::optional<std::string> before;  // none: no file there
+    bool secondLink;
+    NewFileResult result;
+  } cases[] = {
+      {"as expected", "old content\n", false, NewFileResult::kWritten},
+      {"as expected, in place", "old content\n", true, NewFileResult::kWritten},
+      {"one byte other", "old Content\n", false, NewFileResult::kChanged},
+      {"one byte other, in place", "old Content\n", true, NewFileResult::kChanged},
+      {"longer", "old content\nmore\n", false, NewFileResult::kChanged},
+      {"longer, in place", "old content\nmore\n", true, NewFileResult::kChanged},
+      {"empty", "", false, NewFileResult::kChanged},
+      {"gone", std::nullopt, false, NewFileResult::kChanged},
+  };
+  const ContentDigest expected = DigestOf("old content\n");
+  const fs::path folder = fs::temp_directory_path() / "aliasconv-new-file-expected-test";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path path = folder / "new.txt";
+    if (c.before) WriteFile(path, *c.before);
+    std::vector<std::string> entries =
+        c.before ? std::vector<std::string>{"new.txt"} : std::vector<std::string>{};
+    if (c.secondLink) {
+      fs::create_hard_link(path, folder / "other.txt");
+      entries.push_back("other.txt");
+    }
+    const TwoPieces content("a:b\r\n", "c:d\r\n", false);
+    EXPECT_EQ(WriteNewFile(path.string().c_str(), content, &expected), c.result);
+    const bool written = c.result == NewFileResult::kWritten;
+    EXPECT_EQ(ReadFileIfPresent(path), written ? "a:b\r\nc:d\r\n" : c.before);
+    EXPECT_EQ(FolderEntries(folder), entries) << "a temporary file or journal was left";
+  }
+  fs::remove_all(folder);
+}
+
+// FNV-1a's published values, the bytes given in pieces of every size; one
+// byte changed anywhere changes the digest.
+TEST(ContentDigest, KnownBytesInPieces) {
+  const struct {
+    std::string bytes;
+    std::uint64_t hash;
+  } cases[] = {
+      {"", 0xcbf29ce484222325ULL},
+      {"a", 0xaf63dc4c8601ec8cULL},
+      {"foobar", 0x85944171f73967e8ULL},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{64}}) {
+      ContentDigester digester;
+      for (std::size_t at = 0; at < c.bytes.size(); at += piece) {
+        digester.Add(std::string_view(c.bytes).substr(at, piece));
+      }
+      const ContentDigest digest = digester.Digest();
+      EXPECT_EQ(digest.hash, c.hash) << c.bytes << " in pieces of " << piece;
+      EXPECT_EQ(digest.size, c.bytes.size());
+      EXPECT_EQ(digest, DigestOf(c.bytes));
+    }
+  }
+  const std::string text(100000, 'a');
+  for (const std::size_t at : {std::size_t{0}, std::size_t{4096}, text.size() - 1}) {
+    std::string edited = text;
+    edited[at] = 'b';
+    EXPECT_NE(DigestOf(edited), DigestOf(text)) << "byte " << at;
+  }
+}
+
 TEST(WriteNewFile, CannotOpenFoldersAndMissingFolders) {
   const fs::path folder = fs::temp_directory_path() / "aliasconv-new-file-open-test";
   fs::remove_all(folder);
