@@ -161,10 +161,19 @@ bool RecoverFirst(const char* path, std::FILE* err) {
 // Says on err what went wrong in fixing the file at path, if anything; true
 // when nothing did.
 bool SayFixResult(const char* path, FixResult result, const std::string& note, std::FILE* err) {
+  // Each line of what the writer had to say beyond its result, as ours.
+  std::string told;
+  for (std::size_t start = 0; start < note.size();) {
+    std::size_t end = note.find('\n', start);
+    if (end == std::string::npos) end = note.size();
+    if (end > start) told += std::string(kProgram) + ": " + note.substr(start, end - start) + '\n';
+    start = end + 1;
+  }
   std::string problem;
   switch (result) {
     case FixResult::kNothingToFix:
     case FixResult::kFixed:
+      Write(err, told);
       return true;
     case FixResult::kCantRead:
       problem = "can't read it, so not fixed";
@@ -180,8 +189,7 @@ bool SayFixResult(const char* path, FixResult result, const std::string& note, s
       break;
     case FixResult::kCantWrite:
       // Unchanged unless the note says what was left.
-      problem = note.empty() ? "can't write the fixes; it is unchanged"
-                             : "can't write the fixes\n" + std::string(kProgram) + ": " + note;
+      problem = told.empty() ? "can't write the fixes; it is unchanged" : "can't write the fixes";
       break;
     case FixResult::kCantLock:
       problem = "can't lock it to write the fixes; it is unchanged";
@@ -190,7 +198,8 @@ bool SayFixResult(const char* path, FixResult result, const std::string& note, s
       problem = "fixed, but can't flush its folder";
       break;
   }
-  Write(err, std::string(kProgram) + ": " + path + ": " + problem + '\n');
+  Write(err, std::string(kProgram) + ": " + path + ": " + problem + '\n' +
+                 (result == FixResult::kCantWrite ? told : std::string()));
   return false;
 }
 

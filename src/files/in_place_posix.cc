@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "files/journal.h"
+#include "files/journal_leftovers_posix.h"
 #include "files/journal_place_posix.h"
 #include "files/posix_file_steps.h"
 
@@ -199,6 +200,8 @@ NewFileResult OverwriteInPlace(int fd, const std::string& path, const NewFileCon
     if (fstat(fd, &before) != 0) return NewFileResult::kCantWrite;
     if (InTheUsersFolder(before, true, shared, why)) {
       place = &shared;
+      // What else the folder holds is told now, or it would pile up unseen.
+      note = LeftoverJournals(shared);
       SettleLeftover(fd, shared);
       if (const std::optional<NewFileResult> stop = readFormer()) return *stop;
       journal = MakeJournal(fd, before, former, content, measured, shared, held);
@@ -233,7 +236,8 @@ NewFileResult OverwriteInPlace(int fd, const std::string& path, const NewFileCon
     if (PutBack(fd, former, before.st_mode)) {
       Discard(*place, journal);
     } else {
-      note = path + " may have been left part written; its former content is in " + place->shown;
+      note.insert(0, path + " may have been left part written; its former content is in " +
+                         place->shown + '\n');
     }
     CloseIfOpen(journal);
     return NewFileResult::kCantWrite;

@@ -102,9 +102,10 @@ std::string TempFileName(std::string_view name, std::string_view random);
 /// holds those bytes, compared under the lock that writing in place takes,
 /// right before the rename or the first byte written; a file that is gone,
 /// or holds anything else, is left as it is (kChanged). note, when given, is
-/// set to what the user must be told beyond the result: where the former
-/// content of a file left part written is, or why no journal could be kept
-/// for it.
+/// set to what the user must be told beyond the result, whatever it is, one
+/// line or more: where the former content of a file left part written is,
+/// why no journal could be kept for it, what else the folder its journal
+/// went to holds.
 NewFileResult WriteNewFile(const char* path, const NewFileContent& content,
                            const ContentDigest* expected = nullptr, std::string* note = nullptr);
 

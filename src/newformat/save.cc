@@ -79,12 +79,27 @@ class TableContent final : public NewFileContent {
   std::size_t m_size;
 };
 
+// Each line of what the writer had to say beyond its result, as the
+// program's own.
+void ReportNote(const std::string& note) {
+  std::size_t start = 0;
+  while (start < note.size()) {
+    std::size_t end = note.find('\n', start);
+    if (end == std::string::npos) end = note.size();
+    if (end > start) {
+      ReportError("aliasconv: %s\n", note.substr(start, end - start).c_str());
+    }
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 int CAliasTable::Save(const char* path) const {
   std::string note;
   switch (WriteNewFile(path, TableContent(*this, NewFormatSize()), nullptr, &note)) {
     case NewFileResult::kWritten:
+      ReportNote(note);
       return 1;
     case NewFileResult::kCantOpen:
       ReportError("Can't open %s", path);
@@ -92,7 +107,10 @@ int CAliasTable::Save(const char* path) const {
     case NewFileResult::kCantWrite:
       ReportError("Can't write %s", path);
       // What was left behind, or why no journal could be kept.
-      if (!note.empty()) ReportError("\naliasconv: %s\n", note.c_str());
+      if (!note.empty()) {
+        ReportError("\n");
+        ReportNote(note);
+      }
       return 0;
     case NewFileResult::kCantLock:
       ReportError("Can't lock %s", path);

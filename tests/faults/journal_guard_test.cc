@@ -221,4 +221,57 @@ TEST_F(Journal, PlantedNamesAreRefused) {
   EXPECT_EQ(ReadFile(folder / kJournal), "planted\n");
 }
 
+// A run that keeps its journal in the user's folder tells what else the
+// folder holds (a journal waiting for another file's next run, one kept
+// aside that no run restores) and touches neither.
+TEST_F(Journal, LeftoversInTheUsersFolderAreTold) {
+  const Texts texts;
+  const std::optional<Mounted> system = System("ext4");
+  if (!system) return;
+  const fs::path folder = system->Root() / "case";
+  Arrange(folder, texts);
+  const std::vector<int> writes = WritesIntoTheFile(folder);
+  ASSERT_GT(writes.size(), 2u);
+  Arrange(folder, texts);
+  WriteFile(folder / "second.txt", texts.previous);
+  // The folder takes no new file: the journals go to the user's own.
+  ASSERT_EQ(RunShell(folder, "chattr +i .").status, 0);
+  Convert(folder, "old.txt", Killed(writes[1]));
+  struct stat first {};
+  stat((folder / "new.txt").c_str(), &first);
+  const fs::path users = "/var/tmp/aliasconv-" + std::to_string(geteuid());
+  const fs::path waiting = users / ("aliasconv-" + std::to_string(first.st_dev) + "-" +
+                                    std::to_string(first.st_ino) + ".journal");
+  ASSERT_TRUE(fs::exists(waiting));
+  const fs::path kept = users / "aliasconv-zz.journal.kept-test";
+  WriteFile(kept, "kept\n");
+
+  const ChildOutcome outcome =
+      RunChild(Command(folder, {ALIASCONV_PROGRAM, "old.txt", "second.txt"}));
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(ReadFile(folder / "second.txt"), texts.output);
+  for (const std::string& line :
+       {"aliasconv: " + waiting.string() +
+            " holds the former content of another file that an interrupted run wrote in "
+            "place; the next run that writes that file restores it if the file still holds "
+            "what that run left\n",
+        "aliasconv: " + kept.string() +
+            " was kept aside by an earlier run and no run restores it; remove it once its "
+            "content is safe\n"}) {
+    EXPECT_NE(outcome.errors.find(line), std::string::npos) << outcome.errors;
+  }
+  EXPECT_TRUE(fs::exists(waiting));
+  EXPECT_EQ(ReadFile(kept), "kept\n");
+
+  // The waiting journal still restores its own file.
+  const ChildOutcome again = Convert(folder);
+  EXPECT_EQ(again.status, 0) << again.errors;
+  EXPECT_TRUE(again.errors.starts_with("aliasconv: restored new.txt from " + waiting.string()))
+      << again.errors;
+  EXPECT_EQ(ReadFile(folder / "new.txt"), texts.output);
+  EXPECT_FALSE(fs::exists(waiting));
+  fs::remove(kept);
+  RunShell(folder, "chattr -i .");
+}
+
 }  // namespace
