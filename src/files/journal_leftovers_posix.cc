@@ -49,8 +49,8 @@ std::string LeftoverJournals(const JournalPlace& place) {
     }
   }
   if (names.size() > kMostTold) {
-    told += std::to_string(names.size() - kMostTold) + " more journals are in " + folderShown +
-            '\n';
+    told +=
+        std::to_string(names.size() - kMostTold) + " more journals are in " + folderShown + '\n';
   }
   return told;
 }
