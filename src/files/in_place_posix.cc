@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr mode_t kSetIdBits = S_ISUID | S_ISGID;
+
 // All of fd's bytes from offset 0; false when a read failed.
 bool ReadAll(int fd, std::string& bytes) {
   bytes.clear();
@@ -109,13 +111,21 @@ RecoveryResult RestoreFrom(int fd, const JournalPlace& place, int& journal, Reco
       Discard(place, journal);
       FlushFolder(place.folder, fd);
       return RecoveryResult::kNothing;
-    case JournalVerdict::kRestore:
-      if (!PutBack(fd, std::string(parsed.former), static_cast<mode_t>(parsed.header.mode))) {
-        return RecoveryResult::kStillDamaged;
-      }
+    case JournalVerdict::kRestore: {
+      // A set-ID bit the file has lost since is not given back: the
+      // interrupted write may have cleared it, or its owner taken it away.
+      struct stat status;
+      if (fstat(fd, &status) != 0) return RecoveryResult::kStillDamaged;
+      const auto recorded = static_cast<mode_t>(parsed.header.mode & 07777);
+      const mode_t mode = recorded & (status.st_mode & 07777);
+      found.setIdNotGivenBack = (recorded & ~mode) & kSetIdBits;
+      found.modeThen = recorded;
+      found.modeNow = mode;
+      if (!PutBack(fd, std::string(parsed.former), mode)) return RecoveryResult::kStillDamaged;
       Discard(place, journal);
       FlushFolder(place.folder, fd);
       return RecoveryResult::kRestored;
+    }
     case JournalVerdict::kChanged:
     case JournalVerdict::kUnreadable:
       break;

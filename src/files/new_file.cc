@@ -2,6 +2,8 @@
 // each platform's twin of NewFileTarget takes the steps.
 #include "files/new_file.h"
 
+#include <cstdio>
+
 #include "files/new_file_target.h"
 
 NewFileResult WriteNewFile(const char* path, const NewFileContent& content,
@@ -41,9 +43,17 @@ std::string RecoveryMessage(std::string_view program, std::string_view path,
   switch (recovery.result) {
     case RecoveryResult::kNothing:
       break;
-    case RecoveryResult::kRestored:
-      return std::string(program) + ": restored " + std::string(path) + " from " +
-             recovery.journal + " left by an interrupted run\n";
+    case RecoveryResult::kRestored: {
+      std::string told = std::string(program) + ": restored " + std::string(path) + " from " +
+                         recovery.journal + " left by an interrupted run\n";
+      if (recovery.setIdNotGivenBack != 0) {
+        char modes[64];
+        std::snprintf(modes, sizeof modes, "had mode %04o when that run began and has %04o now",
+                      recovery.modeThen, recovery.modeNow);
+        told += start + ' ' + modes + ": its set-ID bits were not given back\n";
+      }
+      return told;
+    }
     case RecoveryResult::kStillDamaged:
       return start + " was left part written by an interrupted run; its former content is in " +
              recovery.journal + '\n';

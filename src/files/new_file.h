@@ -73,6 +73,12 @@ struct Recovery {
   NotRestoredBecause because = NotRestoredBecause::kFileChanged;
   std::string journal;  // the journal found, as a user names it
   std::string keptAs;   // where a journal not restored is now
+  // Restored: the set-ID bits the file had when the interrupted run began
+  // and has no more, which are not given back (its owner may have taken
+  // them away); 0 when none.
+  unsigned setIdNotGivenBack = 0;
+  unsigned modeThen = 0;  // the file's mode then, and now
+  unsigned modeNow = 0;
 };
 
 /// Tries at naming a temporary file before giving up on names in use.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,13 +31,16 @@ TEST_F(Journal, SetIdBitsAreNeverWidened) {
   const struct {
     const char* name;
     std::optional<uid_t> user;
-    bool chmodAfterKill;
+    mode_t chmodAfterKill;  // 0: none
     mode_t after;
   } cases[] = {
-      {"root, chmod 0700 after the killed run", std::nullopt, true, 0700},
-      {"root, nothing changed", std::nullopt, false, 04755},
-      {"its owner, chmod 0700 after the killed run", kNobody, true, 0700},
-      {"its owner, nothing changed", kNobody, false, 04755},
+      {"root, chmod 0700 after the killed run", std::nullopt, 0700, 0700},
+      {"root, chmod u-s after the killed run", std::nullopt, 0755, 0755},
+      {"root, nothing changed", std::nullopt, 0, 04755},
+      {"its owner, chmod 0700 after the killed run", kNobody, 0700, 0700},
+      // The killed write cleared the bit, as the kernel does for a writer
+      // without CAP_FSETID: it cannot be told from its owner's chmod u-s.
+      {"its owner, nothing changed", kNobody, 0, 0755},
   };
   int cases_ = 0;
   for (const auto& c : cases) {
@@ -56,11 +60,18 @@ TEST_F(Journal, SetIdBitsAreNeverWidened) {
     fs::permissions(folder / "new.txt", fs::perms(04755));
     Convert(folder, "old.txt", Killed(writes[1]), c.user);
     ASSERT_TRUE(fs::exists(folder / kJournal));
-    if (c.chmodAfterKill) fs::permissions(folder / "new.txt", fs::perms(0700));
+    if (c.chmodAfterKill != 0) fs::permissions(folder / "new.txt", fs::perms(c.chmodAfterKill));
     const ChildOutcome next = Convert(folder, "old.txt", {}, c.user);
     EXPECT_EQ(next.status, 0) << next.errors;
-    EXPECT_EQ(next.errors,
-              "aliasconv: restored new.txt from " + kJournal + " left by an interrupted run\n");
+    std::string said =
+        "aliasconv: restored new.txt from " + kJournal + " left by an interrupted run\n";
+    if ((c.after & 06000) == 0) {
+      char modes[64];
+      std::snprintf(modes, sizeof modes, "%04o now", static_cast<unsigned>(c.after));
+      said += std::string("aliasconv: new.txt had mode 4755 when that run began and has ") + modes +
+              ": its set-ID bits were not given back\n";
+    }
+    EXPECT_EQ(next.errors, said);
     EXPECT_EQ(ReadFile(folder / "other.txt"), texts.output);
     EXPECT_EQ(ModeOf(folder / "new.txt"), c.after) << std::oct << ModeOf(folder / "new.txt");
   }
