@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "check/check_run.h"
+#include "check/command_line/check_run.h"
 #include "common/lead_bytes.h"
 
 int main(int argc, char** argv) {

@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "check/checked_file.h"
-#include "check/diff_sink.h"
-#include "check/explain.h"
-#include "check/file_check.h"
-#include "check/finding_ids.h"
-#include "check/json_report.h"
-#include "check/summary_line.h"
+#include "check/engine/file_check.h"
+#include "check/findings/explain.h"
+#include "check/findings/finding_ids.h"
+#include "check/reports/checked_file.h"
+#include "check/reports/diff_sink.h"
+#include "check/reports/json_report.h"
+#include "check/reports/summary_line.h"
 #include "common/lead_bytes.h"
 #include "common/report_error.h"
 #include "driver/convert_bytes.h"

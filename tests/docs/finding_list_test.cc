@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "check/check_run.h"
-#include "check/file_check.h"
-#include "check/finding_ids.h"
+#include "check/command_line/check_run.h"
+#include "check/engine/file_check.h"
+#include "check/findings/finding_ids.h"
 #include "check/rules/message.h"
 #include "support/file_bytes.h"
 #include "support/opt_in_checks.h"

@@ -14,8 +14,8 @@
 #include <tuple>
 #include <vector>
 
-#include "check/file_check.h"
-#include "check/fix_check.h"
+#include "check/engine/file_check.h"
+#include "check/rules/fix_check.h"
 #include "fuzz_check.h"
 #include "table/alias_table.h"
 

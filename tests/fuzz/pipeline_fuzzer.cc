@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/file_check.h"
+#include "check/engine/file_check.h"
 #include "driver/convert_bytes.h"
 #include "fix_property.h"
 #include "fuzz_check.h"

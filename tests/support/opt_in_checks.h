@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "check/file_check.h"
+#include "check/engine/file_check.h"
 
 inline CheckSettings SettingsThatMake(Finding finding) {
   static const std::set<std::string> kAccounts = {"ann", "bob", "root"};

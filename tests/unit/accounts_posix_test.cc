@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "check/accounts.h"
+#include "check/accounts/accounts.h"
 
 // The system's accounts (--accounts=-) hold root, as every POSIX system has.
 TEST(SystemAccounts, HoldRoot) {

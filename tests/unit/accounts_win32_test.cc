@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "check/accounts.h"
+#include "check/accounts/accounts.h"
 
 // Windows has no passwd database: --accounts needs a file there.
 TEST(SystemAccounts, NoneOnWindows) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "check/file_check.h"
+#include "check/engine/file_check.h"
 #include "check/graph/alias_graph.h"
 #include "common/lead_bytes.h"
 

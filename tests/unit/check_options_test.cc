@@ -1,4 +1,4 @@
-#include "check/check_options.h"
+#include "check/command_line/check_options.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "check/finding_ids.h"
+#include "check/findings/finding_ids.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "check/directives.h"
+#include "check/reading/directives.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "check/file_check.h"
+#include "check/engine/file_check.h"
 #include "common/lead_bytes.h"
 
 namespace {

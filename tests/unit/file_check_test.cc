@@ -1,6 +1,6 @@
 // The checker on small old files: every diagnostic on its line, of its kind,
 // naming what matters; and none at all for ordinary valid input.
-#include "check/file_check.h"
+#include "check/engine/file_check.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "check/check_run.h"
-#include "check/checked_file.h"
-#include "check/file_reading.h"
-#include "check/quoted.h"
+#include "check/command_line/check_run.h"
+#include "check/engine/file_reading.h"
+#include "check/findings/quoted.h"
+#include "check/reports/checked_file.h"
 #include "fuzz/fix_property.h"
 #include "oldformat/dropped_run.h"
 #include "oldformat/text_mode_input.h"

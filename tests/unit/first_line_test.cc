@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "check/file_check.h"
-#include "check/file_reading.h"
-#include "check/finding_ids.h"
-#include "check/quoted.h"
-#include "check/text_report.h"
+#include "check/engine/file_check.h"
+#include "check/engine/file_reading.h"
+#include "check/findings/finding_ids.h"
+#include "check/findings/quoted.h"
+#include "check/reports/text_report.h"
 #include "common/lead_bytes.h"
 #include "support/opt_in_checks.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "check/file_check.h"
-#include "check/fixed_text.h"
+#include "check/engine/file_check.h"
+#include "check/fixes/fixed_text.h"
 #include "oldformat/text_mode_input.h"
 
 namespace {

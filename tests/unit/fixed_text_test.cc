@@ -2,14 +2,14 @@
 // memory as an editor's "fix all" takes it and line by line as --fix writes
 // it; and the buffer that holds a fixed file until it is written, as often
 // as the file replacement asks.
-#include "check/fixed_text.h"
+#include "check/fixes/fixed_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "check/hunk_buffer.h"
+#include "check/fixes/hunk_buffer.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "check/explain.h"
-#include "check/finding_ids.h"
+#include "check/findings/explain.h"
+#include "check/findings/finding_ids.h"
 #include "check/lsp/positions.h"
 #include "check/lsp/server.h"
 #include "check/lsp/transport.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "check/accounts.h"
-#include "check/file_check.h"
+#include "check/accounts/accounts.h"
+#include "check/engine/file_check.h"
 #include "common/lead_bytes.h"
 
 namespace {

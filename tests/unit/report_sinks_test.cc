@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "check/columns.h"
-#include "check/diff_sink.h"
-#include "check/hunk_buffer.h"
-#include "check/json_sink.h"
-#include "check/sarif_sink.h"
+#include "check/fixes/hunk_buffer.h"
+#include "check/reports/columns.h"
+#include "check/reports/diff_sink.h"
+#include "check/reports/json_sink.h"
+#include "check/reports/sarif_sink.h"
 #include "support/file_bytes.h"
 #include "support/test_folder.h"
 

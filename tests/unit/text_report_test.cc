@@ -1,12 +1,12 @@
-#include "check/text_report.h"
+#include "check/reports/text_report.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "check/finding_ids.h"
-#include "check/quoted.h"
+#include "check/findings/finding_ids.h"
+#include "check/findings/quoted.h"
 #include "check/rules/message.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "check/check_run.h"
+#include "check/command_line/check_run.h"
 #include "common/report_error.h"
 #include "support/file_bytes.h"
 

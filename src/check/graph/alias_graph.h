@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "check/folded_name.h"
+#include "check/findings/folded_name.h"
 
 /// What a member of the converted file delivers to, as a mail system reads
 /// it.

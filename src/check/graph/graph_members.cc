@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "check/written_members.h"
+#include "check/reading/written_members.h"
 
 GraphPlace NamePlaceOf(const DefinitionRecord& record) {
   GraphPlace at{record.firstLine, 0};

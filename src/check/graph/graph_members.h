@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "check/graph/alias_graph.h"
-#include "check/reading_record.h"
+#include "check/reading/reading_record.h"
 #include "common/lead_bytes.h"
 
 /// The members of record, an alias; each placed where a person reads it

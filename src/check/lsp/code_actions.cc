@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "check/checked_file.h"
-#include "check/fixed_text.h"
+#include "check/fixes/fixed_text.h"
 #include "check/lsp/diagnostics.h"
+#include "check/reports/checked_file.h"
 
 namespace lsp {
 

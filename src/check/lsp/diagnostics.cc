@@ -1,7 +1,7 @@
 #include "check/lsp/diagnostics.h"
 
-#include "check/checked_file.h"
-#include "check/finding_ids.h"
+#include "check/findings/finding_ids.h"
+#include "check/reports/checked_file.h"
 
 namespace lsp {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <nlohmann/json.hpp>
 
-#include "check/diagnostic.h"
+#include "check/findings/diagnostic.h"
 #include "check/lsp/document_store.h"
 #include "check/lsp/positions.h"
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "check/file_check.h"
+#include "check/engine/file_check.h"
 #include "check/lsp/positions.h"
 #include "check/lsp/settings.h"
 

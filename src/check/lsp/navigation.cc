@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "check/checked_file.h"
-#include "check/explain.h"
+#include "check/findings/explain.h"
 #include "check/graph/expansion.h"
 #include "check/lsp/diagnostics.h"
+#include "check/reports/checked_file.h"
 
 namespace lsp {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "check/columns.h"
+#include "check/reports/columns.h"
 
 namespace lsp {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "check/finding_ids.h"
+#include "check/findings/finding_ids.h"
 
 namespace lsp {
 

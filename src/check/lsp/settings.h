@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "check/diagnostic.h"
+#include "check/findings/diagnostic.h"
 #include "common/lead_bytes.h"
 
 namespace lsp {

@@ -1,7 +1,7 @@
 #include <string>
 
+#include "check/findings/quoted.h"
 #include "check/graph/alias_loops.h"
-#include "check/quoted.h"
 #include "check/rules/message.h"
 #include "check/rules/whole_file.h"
 

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "check/folded_name.h"
-#include "check/quoted.h"
+#include "check/findings/folded_name.h"
+#include "check/findings/quoted.h"
 #include "check/rules/message.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "check/diagnostic.h"
+#include "check/findings/diagnostic.h"
 
 class AliasNames {
  public:

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "check/diagnostic.h"
-#include "check/reading_record.h"
+#include "check/findings/diagnostic.h"
+#include "check/reading/reading_record.h"
 #include "common/lead_bytes.h"
 
 /// zero-byte: a zero byte outside a comment fails the conversion.

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "check/quoted.h"
+#include "check/findings/quoted.h"
 #include "check/rules/message.h"
 #include "common/lead_bytes.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/diagnostic.h"
+#include "check/findings/diagnostic.h"
 #include "common/lead_bytes.h"
 
 /// True when bytes are well-formed UTF-8 (which no two-byte code page file

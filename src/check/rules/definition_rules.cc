@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "check/fix_check.h"
-#include "check/kept_lines.h"
-#include "check/quoted.h"
+#include "check/findings/quoted.h"
+#include "check/reading/kept_lines.h"
+#include "check/rules/fix_check.h"
 #include "check/rules/message.h"
 #include "oldformat/format_bytes.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "check/diagnostic.h"
+#include "check/findings/diagnostic.h"
 #include "table/definition.h"
 #include "table/string_array.h"
 

@@ -1,6 +1,6 @@
 #include "check/rules/directive_rule.h"
 
-#include "check/quoted.h"
+#include "check/findings/quoted.h"
 #include "check/rules/message.h"
 
 Diagnostic UnknownDirectiveRule(const Directives::BadWord& word) {

@@ -2,8 +2,8 @@
 // keyword or ID that does not exist, turns nothing off.
 #pragma once
 
-#include "check/diagnostic.h"
-#include "check/directives.h"
+#include "check/findings/diagnostic.h"
+#include "check/reading/directives.h"
 
 /// The warning on the word.
 Diagnostic UnknownDirectiveRule(const Directives::BadWord& word);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "check/quoted.h"
+#include "check/findings/quoted.h"
 #include "check/rules/message.h"
 
 Diagnostic JoinedLineRule(const JoinSeen& join) {

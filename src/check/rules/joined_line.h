@@ -2,8 +2,8 @@
 // read into the definition above.
 #pragma once
 
-#include "check/diagnostic.h"
-#include "check/reading_record.h"
+#include "check/findings/diagnostic.h"
+#include "check/reading/reading_record.h"
 
 /// The warning on the line read in.
 Diagnostic JoinedLineRule(const JoinSeen& join);

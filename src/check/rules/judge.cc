@@ -5,9 +5,9 @@
 #include <variant>
 #include <vector>
 
-#include "check/fix_check.h"
 #include "check/rules/byte_rules.h"
 #include "check/rules/definition_rules.h"
+#include "check/rules/fix_check.h"
 #include "check/rules/joined_line.h"
 #include "check/rules/member_findings.h"
 #include "check/rules/token_rules.h"

@@ -7,13 +7,13 @@
 #include <cstddef>
 #include <functional>
 
-#include "check/diagnostic.h"
-#include "check/kept_lines.h"
-#include "check/parsed_definitions.h"
-#include "check/reading_record.h"
+#include "check/findings/diagnostic.h"
+#include "check/reading/kept_lines.h"
+#include "check/reading/parsed_definitions.h"
+#include "check/reading/reading_record.h"
 #include "check/rules/alias_names.h"
 #include "check/rules/code_page_hints.h"
-#include "check/told_places.h"
+#include "check/rules/told_places.h"
 #include "common/lead_bytes.h"
 
 /// What the rules of a definition read besides its record, and where their

@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "check/quoted.h"
+#include "check/findings/quoted.h"
+#include "check/reading/written_members.h"
 #include "check/rules/message.h"
-#include "check/written_members.h"
 
 namespace {
 

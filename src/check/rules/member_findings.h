@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/diagnostic.h"
+#include "check/findings/diagnostic.h"
 #include "common/lead_bytes.h"
 
 /// Whether fix, applied to line `at` (an index in the definition's lines),

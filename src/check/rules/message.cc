@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "check/finding_ids.h"
+#include "check/findings/finding_ids.h"
 
 Diagnostic Said(std::size_t line, Finding finding, std::string headline,
                 std::vector<std::string> advice) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "check/diagnostic.h"
+#include "check/findings/diagnostic.h"
 
 /// A finding of its kind on line, its severity that of the kind (a note for
 /// kOther), worded as headline and advice.

@@ -1,8 +1,8 @@
 #include <string>
 #include <string_view>
 
+#include "check/findings/quoted.h"
 #include "check/graph/expansion.h"
-#include "check/quoted.h"
 #include "check/rules/message.h"
 #include "check/rules/whole_file.h"
 

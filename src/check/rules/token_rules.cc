@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "check/quoted.h"
+#include "check/findings/quoted.h"
 #include "check/rules/message.h"
 #include "oldformat/format_bytes.h"
 

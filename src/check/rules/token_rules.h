@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "check/diagnostic.h"
-#include "check/reading_record.h"
+#include "check/findings/diagnostic.h"
+#include "check/reading/reading_record.h"
 
 /// True when fix, applied to its line, does what the finding says.
 using LineFixCheck = std::function<bool(const Fix& fix, Finding finding)>;

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "check/quoted.h"
+#include "check/findings/quoted.h"
 #include "check/rules/message.h"
 #include "check/rules/whole_file.h"
 

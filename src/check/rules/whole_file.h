@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "check/diagnostic.h"
+#include "check/findings/diagnostic.h"
 #include "check/graph/alias_graph.h"
 
 /// Flags kept with an alias in the graph: a comment directive turned a
