@@ -25,11 +25,10 @@ void WriteUsage(const char* programName) {
 // read: with both arguments the same file, the old file is that file. A
 // journal that does not fit the file stops the run, the file untouched.
 bool RecoverNewFileFirst(const char* newPath) {
-  const Recovery recovery = RecoverNewFile(newPath);
-  const std::string message = RecoveryMessage("aliasconv", newPath, recovery);
+  std::string message;
+  const bool recovered = RecoverBeforeReading("aliasconv", newPath, &message);
   if (!message.empty()) ReportError("%s", message.c_str());
-  return recovery.result == RecoveryResult::kNothing ||
-         recovery.result == RecoveryResult::kRestored;
+  return recovered;
 }
 
 int Convert(const char* oldPath, const char* newPath, const LeadByteSet& leads) {

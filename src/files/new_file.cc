@@ -80,3 +80,24 @@ std::string RecoveryMessage(std::string_view program, std::string_view path,
   }
   return std::string();
 }
+
+bool RecoverBeforeReading(std::string_view program, const char* path, std::string* message) {
+  const Recovery recovery = RecoverNewFile(path);
+  *message = RecoveryMessage(program, path, recovery);
+  return recovery.result == RecoveryResult::kNothing ||
+         recovery.result == RecoveryResult::kRestored;
+}
+
+std::vector<std::string> NoteLines(std::string_view program, std::string_view note) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < note.size();) {
+    std::size_t end = note.find('\n', start);
+    if (end == std::string_view::npos) end = note.size();
+    if (end > start) {
+      lines.push_back(std::string(program) + ": " + std::string(note.substr(start, end - start)) +
+                      '\n');
+    }
+    start = end + 1;
+  }
+  return lines;
+}

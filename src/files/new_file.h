@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/content_digest.h"
 
@@ -126,3 +127,13 @@ Recovery RecoverNewFile(const char* path);
 /// the file at path, for program; empty when there is nothing to tell.
 std::string RecoveryMessage(std::string_view program, std::string_view path,
                             const Recovery& recovery);
+
+/// What a program does before it reads a file that an interrupted write may
+/// have left part written: RecoverNewFile, with *message set to what the
+/// user must be told (RecoveryMessage). False when the run must stop, the
+/// file as it was.
+bool RecoverBeforeReading(std::string_view program, const char* path, std::string* message);
+
+/// Each line of a note of WriteNewFile as the program's own:
+/// "PROGRAM: LINE\n", empty lines left out.
+std::vector<std::string> NoteLines(std::string_view program, std::string_view note);

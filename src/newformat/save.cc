@@ -82,15 +82,7 @@ class TableContent final : public NewFileContent {
 // Each line of what the writer had to say beyond its result, as the
 // program's own.
 void ReportNote(const std::string& note) {
-  std::size_t start = 0;
-  while (start < note.size()) {
-    std::size_t end = note.find('\n', start);
-    if (end == std::string::npos) end = note.size();
-    if (end > start) {
-      ReportError("aliasconv: %s\n", note.substr(start, end - start).c_str());
-    }
-    start = end + 1;
-  }
+  for (const std::string& line : NoteLines("aliasconv", note)) ReportError("%s", line.c_str());
 }
 
 }  // namespace
