@@ -2,38 +2,25 @@
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "check/accounts/accounts.h"
 #include "check/command_line/check_options.h"
-#include "check/engine/file_check.h"
-#include "check/engine/file_reading.h"
+#include "check/command_line/file_runs.h"
 #include "check/findings/explain.h"
-#include "check/fixes/file_fixing.h"
 #include "check/lsp/server.h"
-#include "check/reports/diff_sink.h"
-#include "check/reports/dot_sink.h"
-#include "check/reports/expand_sink.h"
-#include "check/reports/json_sink.h"
-#include "check/reports/sarif_sink.h"
 #include "check/reports/terminal.h"
-#include "check/reports/text_sink.h"
-#include "files/new_file.h"
 
 #ifndef ALIASCHECK_VERSION
 #define ALIASCHECK_VERSION "unknown"
 #endif
 
 namespace {
-
-constexpr const char* kProgram = "aliascheck";
 
 constexpr std::string_view kHelp =
     "Usage: aliascheck [OPTION]... OLD...\n"
@@ -91,174 +78,12 @@ constexpr const char* kCopyright =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-void Write(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
-
-// "-" is standard input, and its name in messages --stdin-name's.
-bool IsStandardInput(const char* path) { return std::string_view(path) == "-"; }
-
-std::string NameOf(const char* path, const CheckOptions& options) {
-  return IsStandardInput(path) ? options.stdinName : std::string(path);
-}
-
-FileCheck Check(const char* path, const LeadByteSet& leads, const CheckSettings& settings) {
-  return IsStandardInput(path) ? CheckOldStream(BinaryStandardInput(), leads, settings)
-                               : CheckOldFile(path, leads, settings);
-}
-
-// How a file is checked, under the settings given.
-using Checker = std::function<FileCheck(const CheckSettings&)>;
-
-// Checks one file, handing each finding to sink as soon as it is final;
-// true when the file passes. path is where it can be read again.
-bool ReportFile(const std::string& name, const std::string& path, const Checker& check,
-                const CheckOptions& options, const std::set<std::string>* accounts,
-                ReportSink& sink) {
-  sink.BeginFile(name, path);
-  CheckSettings settings;
-  const bool text = options.format == CheckOptions::Format::kGcc;
-  settings.keepAliases = text && options.list;
-  // Under --werror a warning fails the file: it is shown as an error is.
-  settings.warningTexts = !text || !options.quiet || options.warningsFail;
-  if (options.maxErrors) settings.maxErrors = *options.maxErrors;
-  settings.excluded = options.excluded;
-  settings.keepGraph = !options.expand.empty() || options.format == CheckOptions::Format::kDot;
-  settings.required = options.required;
-  settings.accounts = accounts;
-  settings.tell = [&](const Diagnostic& d) { sink.Add(d); };
-  const FileCheck checked = check(settings);
-  // Only a file that cannot be read keeps its finding.
-  for (const Diagnostic& d : checked.diagnostics) sink.Add(d);
-  const bool passes = checked.errors == 0 && !(options.warningsFail && checked.warnings > 0);
-  sink.EndFile(checked, passes);
-  return passes;
-}
-
-bool CheckFile(const char* path, const LeadByteSet& leads, const CheckOptions& options,
-               const std::set<std::string>* accounts, ReportSink& sink) {
-  return ReportFile(
-      NameOf(path, options), IsStandardInput(path) ? std::string() : path,
-      [&](const CheckSettings& settings) { return Check(path, leads, settings); }, options,
-      accounts, sink);
-}
-
-// The check whose fixes --fix applies: that of '-f diff', every warning told.
-CheckSettings FixingSettings(const CheckOptions& options) {
-  CheckSettings settings;
-  if (options.maxErrors) settings.maxErrors = *options.maxErrors;
-  settings.excluded = options.excluded;
-  return settings;
-}
-
-// Finishes what an interrupted --fix left of the file at path before it is
-// read, as aliasconv does with its new file; false when it could not.
-bool RecoverFirst(const char* path, std::FILE* err) {
-  const Recovery recovery = RecoverNewFile(path);
-  Write(err, RecoveryMessage(kProgram, path, recovery));
-  return recovery.result == RecoveryResult::kNothing ||
-         recovery.result == RecoveryResult::kRestored;
-}
-
-// Says on err what went wrong in fixing the file at path, if anything; true
-// when nothing did.
-bool SayFixResult(const char* path, FixResult result, const std::string& note, std::FILE* err) {
-  // Each line of what the writer had to say beyond its result, as ours.
-  std::string told;
-  for (std::size_t start = 0; start < note.size();) {
-    std::size_t end = note.find('\n', start);
-    if (end == std::string::npos) end = note.size();
-    if (end > start) told += std::string(kProgram) + ": " + note.substr(start, end - start) + '\n';
-    start = end + 1;
-  }
-  std::string problem;
-  switch (result) {
-    case FixResult::kNothingToFix:
-    case FixResult::kFixed:
-      Write(err, told);
-      return true;
-    case FixResult::kCantRead:
-      problem = "can't read it, so not fixed";
-      break;
-    case FixResult::kNotRegular:
-      problem = "not a regular file, so not fixed";
-      break;
-    case FixResult::kChanged:
-      problem = "changed while it was checked, so not fixed";
-      break;
-    case FixResult::kCantOpen:
-      problem = "can't open it to write the fixes; it is unchanged";
-      break;
-    case FixResult::kCantWrite:
-      // Unchanged unless the note says what was left.
-      problem = told.empty() ? "can't write the fixes; it is unchanged" : "can't write the fixes";
-      break;
-    case FixResult::kCantLock:
-      problem = "can't lock it to write the fixes; it is unchanged";
-      break;
-    case FixResult::kNotFlushed:
-      problem = "fixed, but can't flush its folder";
-      break;
-  }
-  Write(err, std::string(kProgram) + ": " + path + ": " + problem + '\n' +
-                 (result == FixResult::kCantWrite ? told : std::string()));
-  return false;
-}
-
-// --fix on one file: applies its fixes (the fixed text of standard input
-// goes to fixedOut), then reports what is left to sink; true when nothing
-// failed and what is left passes.
-bool FixFile(const char* path, const LeadByteSet& leads, const CheckOptions& options,
-             const std::set<std::string>* accounts, ReportSink& sink, std::FILE* fixedOut,
-             std::FILE* err) {
-  if (IsStandardInput(path)) {
-    std::string fixed;
-    if (!FixOldStream(BinaryStandardInput(), leads, FixingSettings(options), &fixed)) {
-      const int error = errno;
-      Write(err,
-            std::string(kProgram) + ": can't read standard input: " + std::strerror(error) + '\n');
-      return false;
-    }
-    Write(fixedOut, fixed);
-    return ReportFile(
-        NameOf(path, options), std::string(),
-        [&](const CheckSettings& settings) { return CheckOldBytes(fixed, leads, settings); },
-        options, accounts, sink);
-  }
-  if (!RecoverFirst(path, err)) return false;
-  std::string note;
-  const FixResult fixed = FixOldFile(path, leads, FixingSettings(options), &note);
-  const bool written = SayFixResult(path, fixed, note, err);
-  return CheckFile(path, leads, options, accounts, sink) && written;
-}
-
-std::unique_ptr<ReportSink> SinkFor(const CheckOptions& options, const LeadByteSet& leads,
-                                    bool color, std::FILE* out) {
-  ReportOutput write = [out](std::string_view text) { Write(out, text); };
-  if (!options.expand.empty()) {
-    return std::make_unique<ExpandSink>(std::move(write), options.expand,
-                                        options.format == CheckOptions::Format::kJson);
-  }
-  switch (options.format) {
-    case CheckOptions::Format::kDot:
-      return std::make_unique<DotSink>(std::move(write));
-    case CheckOptions::Format::kJson:
-      return std::make_unique<JsonSink>(std::move(write), leads);
-    case CheckOptions::Format::kSarif:
-      return std::make_unique<SarifSink>(std::move(write), leads, ALIASCHECK_VERSION);
-    case CheckOptions::Format::kDiff:
-      return std::make_unique<DiffSink>(std::move(write));
-    case CheckOptions::Format::kGcc:
-      break;
-  }
-  return std::make_unique<TextSink>(
-      std::move(write), TextReportOptions{options.source, color, options.verbose, LocaleIsUtf8()},
-      options.list);
-}
-
 // The report must reach its reader: a failed write is a failure of the run.
 bool WriteFailed(std::FILE* out, std::FILE* err) {
   if (std::fflush(out) == 0 && std::ferror(out) == 0) return false;
   const int error = errno;
-  Write(err, std::string(kProgram) + ": can't write the report: " + std::strerror(error) + '\n');
+  WriteText(err,
+            std::string(kProgram) + ": can't write the report: " + std::strerror(error) + '\n');
   return true;
 }
 
@@ -269,20 +94,20 @@ int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLe
   std::string problem;
   const std::optional<CheckOptions> options = ParseCheckOptions(argc, argv, &problem);
   if (!options) {
-    Write(err, std::string(kProgram) + ": " + problem +
-                   "\nTry 'aliascheck --help' for more information.\n");
+    WriteText(err, std::string(kProgram) + ": " + problem +
+                       "\nTry 'aliascheck --help' for more information.\n");
     return 2;
   }
   if (options->help) {
-    Write(out, kHelp);
+    WriteText(out, kHelp);
     return WriteFailed(out, err) ? 2 : 0;
   }
   if (options->version) {
-    Write(out, std::string(kProgram) + ' ' + ALIASCHECK_VERSION + '\n' + kCopyright);
+    WriteText(out, std::string(kProgram) + ' ' + ALIASCHECK_VERSION + '\n' + kCopyright);
     return WriteFailed(out, err) ? 2 : 0;
   }
   if (options->listIds || options->explain) {
-    Write(out, options->listIds ? IdList() : Explanation(*options->explain));
+    WriteText(out, options->listIds ? IdList() : Explanation(*options->explain));
     return WriteFailed(out, err) ? 2 : 0;
   }
   std::optional<std::set<std::string>> accounts;
@@ -290,7 +115,7 @@ int RunAliasCheck(int argc, const char* const* argv, const LeadByteSet& systemLe
     accounts = *options->accounts == "-" ? SystemAccounts(&problem)
                                          : ReadAccounts(*options->accounts, &problem);
     if (!accounts) {
-      Write(err, std::string(kProgram) + ": " + problem + '\n');
+      WriteText(err, std::string(kProgram) + ": " + problem + '\n');
       return 2;
     }
   }

@@ -1,6 +1,7 @@
 #include "check/fixes/file_fixing.h"
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -136,4 +137,40 @@ bool FixOldStream(std::FILE* stream, const LeadByteSet& leads, CheckSettings set
   CheckOldBytes(old, leads, settings);
   writer.Finish();
   return true;
+}
+
+std::string FixResultMessage(std::string_view program, std::string_view path, FixResult result,
+                             const std::string& note) {
+  std::string told;
+  for (const std::string& line : NoteLines(program, note)) told += line;
+  std::string problem;
+  switch (result) {
+    case FixResult::kNothingToFix:
+    case FixResult::kFixed:
+      return told;
+    case FixResult::kCantRead:
+      problem = "can't read it, so not fixed";
+      break;
+    case FixResult::kNotRegular:
+      problem = "not a regular file, so not fixed";
+      break;
+    case FixResult::kChanged:
+      problem = "changed while it was checked, so not fixed";
+      break;
+    case FixResult::kCantOpen:
+      problem = "can't open it to write the fixes; it is unchanged";
+      break;
+    case FixResult::kCantWrite:
+      // Unchanged unless the note says what was left.
+      problem = told.empty() ? "can't write the fixes; it is unchanged" : "can't write the fixes";
+      break;
+    case FixResult::kCantLock:
+      problem = "can't lock it to write the fixes; it is unchanged";
+      break;
+    case FixResult::kNotFlushed:
+      problem = "fixed, but can't flush its folder";
+      break;
+  }
+  return std::string(program) + ": " + std::string(path) + ": " + problem + '\n' +
+         (result == FixResult::kCantWrite ? told : std::string());
 }

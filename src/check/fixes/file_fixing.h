@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "check/engine/file_check.h"
 #include "common/lead_bytes.h"
@@ -36,3 +37,9 @@ FixResult FixOldFile(const char* path, const LeadByteSet& leads, CheckSettings s
 /// applied; false, with errno set, when reading fails.
 bool FixOldStream(std::FILE* stream, const LeadByteSet& leads, CheckSettings settings,
                   std::string* fixed);
+
+/// What program must tell the user of fixing the file at path (result, and
+/// note, what the writer had to say beyond it), one line or more; empty when
+/// there is nothing to tell.
+std::string FixResultMessage(std::string_view program, std::string_view path, FixResult result,
+                             const std::string& note);
