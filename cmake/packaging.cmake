@@ -102,7 +102,8 @@ if(NOT WIN32 AND CMAKE_STRIP)
       endif()")
   endforeach()
 endif()
-install(FILES docs/format.md DESTINATION ${ALIASCONV_DOC_DESTINATION})
+install(FILES docs/format.md docs/checking.md docs/editors.md docs/recipes.md docs/messages.md
+              docs/replacing.md DESTINATION ${ALIASCONV_DOC_DESTINATION})
 install(FILES examples/aliases.old examples/aliases.new DESTINATION ${ALIASCONV_DOC_DESTINATION}/examples)
 
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert mail alias files to the new fixed-column format")

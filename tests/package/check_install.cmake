@@ -27,7 +27,12 @@ foreach(pair "share/man/man1/aliasconv.1.gz=docs/aliasconv.1"
              "share/doc/aliasconv/changelog.gz=packaging/changelog"
              "share/doc/aliasconv/examples/aliases.old=examples/aliases.old"
              "share/doc/aliasconv/examples/aliases.new=examples/aliases.new"
-             "share/doc/aliasconv/format.md=docs/format.md")
+             "share/doc/aliasconv/format.md=docs/format.md"
+             "share/doc/aliasconv/checking.md=docs/checking.md"
+             "share/doc/aliasconv/editors.md=docs/editors.md"
+             "share/doc/aliasconv/recipes.md=docs/recipes.md"
+             "share/doc/aliasconv/messages.md=docs/messages.md"
+             "share/doc/aliasconv/replacing.md=docs/replacing.md")
   string(REPLACE "=" ";" pair ${pair})
   list(GET pair 0 installedFile)
   list(GET pair 1 sourceFile)
