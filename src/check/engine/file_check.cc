@@ -1,7 +1,6 @@
 #include "check/engine/file_check.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -160,7 +159,6 @@ class BlockCheck::Checker {
     Tell(m_recorder.CurrentLine());
     m_window.Empty();
     m_parsed = 0;
-    m_zeroScanned = 0;
   }
 
   void FeedPart(std::string_view raw) {
@@ -187,16 +185,13 @@ class BlockCheck::Checker {
   }
 
   // A zero byte outside a comment fails the conversion, and a file that has
-  // one is most likely no text: nothing after its line is read.
+  // one is most likely no text: nothing after its line is read. Nor is the
+  // definition it stands in parsed: no definition the rules judge holds one.
   void CheckZeroByte() {
-    const std::string_view text = m_window.Text();
-    const void* zero = std::memchr(text.data() + m_zeroScanned, '\0', text.size() - m_zeroScanned);
-    m_zeroScanned = text.size();
-    if (zero == nullptr) return;
-    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(zero) - text.data());
-    const std::size_t line = m_recorder.LineOf(at);
-    Parse(false, at);
-    Stop(line, "binary file: the rest of the file is not read");
+    const std::optional<std::size_t> at = m_recorder.ZeroByteAt();
+    if (!at) return;
+    Parse(false, *at);
+    Stop(m_recorder.LineOf(*at), "binary file: the rest of the file is not read");
   }
 
   // Parses the complete lines of the window: those that a later comma or
@@ -246,7 +241,7 @@ class BlockCheck::Checker {
     m_codePagesThrough = lastLine;
     if (verdict == Definition::kAlias) {
       m_lastDefinition = {firstLine, lastLine};
-    } else if (line.find('\0') == std::string_view::npos) {
+    } else {
       m_lastDefinition = {0, 0};
     }
   }
@@ -337,7 +332,6 @@ class BlockCheck::Checker {
   TextWindow m_window;
   FindingTeller m_teller;
   std::size_t m_parsed = 0;  // in the window
-  std::size_t m_zeroScanned = 0;
   ToldPlaces m_told;
   std::pair<std::size_t, std::size_t> m_lastDefinition{0, 0};
   std::size_t m_codePagesThrough = 0;  // the last line whose code pages are judged

@@ -93,8 +93,6 @@ void JudgeMembers(const DefinitionRecord& record, JudgeContext& context) {
 
 void JudgeFailure(const DefinitionRecord& record, std::pair<std::size_t, std::size_t> previous,
                   JudgeContext& context) {
-  // A zero byte is told already, and the line is no text.
-  if (record.text.find('\0') != std::string_view::npos) return;
   context.told.AddFailingDefinition(record.firstLine, record.lastLine);
   const FailedDefinition definition{record.verdict,
                                     record.text,
