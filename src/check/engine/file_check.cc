@@ -246,6 +246,25 @@ class BlockCheck::Checker {
     }
   }
 
+  // The lines before `before` that no definition was parsed of (a check that
+  // stopped leaves them) go to the rules as a record with no verdict. Its
+  // lines are needed for their code pages only.
+  void JudgeUnparsed(std::size_t before) {
+    DefinitionRecord record = UnparsedRecord(m_recorder.TakeThrough(before - 1));
+    if (!m_hasLeads) {
+      for (const auto& [n, line] : m_lines.All()) {
+        if (n >= before) break;
+        if (n <= m_codePagesThrough) continue;
+        if (record.lines.empty()) record.firstLine = n;
+        record.lines.resize(n - record.firstLine);  // the lines between were not kept
+        record.lines.push_back(line);
+        record.lastLine = n;
+      }
+    }
+    m_codePagesThrough = std::max(m_codePagesThrough, before - 1);
+    JudgeDefinition(record, m_lastDefinition, m_judge);
+  }
+
   void Count(const DefinitionRecord& record) {
     ++m_result.aliasCount;
     m_result.memberCount += record.tokens.size() - 1;
@@ -303,9 +322,7 @@ class BlockCheck::Checker {
   // (kEveryLine: all of them), tells every finding there in the order of
   // lines, and forgets those lines.
   void Tell(std::size_t before) {
-    const ReadingRecord left = m_recorder.TakeThrough(before - 1);
-    JudgeLeftovers(left, m_codePagesThrough + 1, before, m_judge);
-    m_codePagesThrough = std::max(m_codePagesThrough, before - 1);
+    JudgeUnparsed(before);
     m_teller.Sort();
     if (m_settings.settleFixes) {
       m_fixes.Settle(m_teller.Held(), before, m_definitions, m_leads, m_window.TotalBytes(),
