@@ -193,6 +193,18 @@ TEST(LspServer, AnswersEachMessageAsTheProtocolSays) {
        {Error(nullptr, -32600, "the message nests deeper than 64 levels"),
         Error(2, -32601, "unknown method x"), kShutdownReply},
        0},
+      {"nested to the limit, one level more, brackets in a string",
+       Framed(R"({"jsonrpc":"2.0","id":3,"method":"x","params":)" + std::string(63, '[') +
+              std::string(63, ']') + "}") +
+           Framed(R"({"jsonrpc":"2.0","id":4,"method":"x","params":)" + std::string(64, '[') +
+                  std::string(64, ']') + "}") +
+           Framed(R"({"jsonrpc":"2.0","id":5,"method":"x","params":[")" + std::string(100, '[') +
+                  R"("]})") +
+           kShutdownExit,
+       {Error(3, -32601, "unknown method x"),
+        Error(nullptr, -32600, "the message nests deeper than 64 levels"),
+        Error(5, -32601, "unknown method x"), kShutdownReply},
+       0},
       {"a header without a length, then a message",
        "Content-Type: x\r\n\r\n" + kShutdownExit,
        {Error(nullptr, -32700, "header without a valid Content-Length"), kShutdownReply},

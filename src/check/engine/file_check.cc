@@ -1,7 +1,6 @@
 #include "check/engine/file_check.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -160,7 +159,6 @@ class BlockCheck::Checker {
     Tell(m_recorder.CurrentLine());
     m_window.Empty();
     m_parsed = 0;
-    m_zeroScanned = 0;
   }
 
   void FeedPart(std::string_view raw) {
@@ -187,16 +185,13 @@ class BlockCheck::Checker {
   }
 
   // A zero byte outside a comment fails the conversion, and a file that has
-  // one is most likely no text: nothing after its line is read.
+  // one is most likely no text: nothing after its line is read. Nor is the
+  // definition it stands in parsed: no definition the rules judge holds one.
   void CheckZeroByte() {
-    const std::string_view text = m_window.Text();
-    const void* zero = std::memchr(text.data() + m_zeroScanned, '\0', text.size() - m_zeroScanned);
-    m_zeroScanned = text.size();
-    if (zero == nullptr) return;
-    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(zero) - text.data());
-    const std::size_t line = m_recorder.LineOf(at);
-    Parse(false, at);
-    Stop(line, "binary file: the rest of the file is not read");
+    const std::optional<std::size_t> at = m_recorder.ZeroByteAt();
+    if (!at) return;
+    Parse(false, *at);
+    Stop(m_recorder.LineOf(*at), "binary file: the rest of the file is not read");
   }
 
   // Parses the complete lines of the window: those that a later comma or
@@ -246,9 +241,28 @@ class BlockCheck::Checker {
     m_codePagesThrough = lastLine;
     if (verdict == Definition::kAlias) {
       m_lastDefinition = {firstLine, lastLine};
-    } else if (line.find('\0') == std::string_view::npos) {
+    } else {
       m_lastDefinition = {0, 0};
     }
+  }
+
+  // The lines before `before` that no definition was parsed of (a check that
+  // stopped leaves them) go to the rules as a record with no verdict. Its
+  // lines are needed for their code pages only.
+  void JudgeUnparsed(std::size_t before) {
+    DefinitionRecord record = UnparsedRecord(m_recorder.TakeThrough(before - 1));
+    if (!m_hasLeads) {
+      for (const auto& [n, line] : m_lines.All()) {
+        if (n >= before) break;
+        if (n <= m_codePagesThrough) continue;
+        if (record.lines.empty()) record.firstLine = n;
+        record.lines.resize(n - record.firstLine);  // the lines between were not kept
+        record.lines.push_back(line);
+        record.lastLine = n;
+      }
+    }
+    m_codePagesThrough = std::max(m_codePagesThrough, before - 1);
+    JudgeDefinition(record, m_lastDefinition, m_judge);
   }
 
   void Count(const DefinitionRecord& record) {
@@ -308,9 +322,7 @@ class BlockCheck::Checker {
   // (kEveryLine: all of them), tells every finding there in the order of
   // lines, and forgets those lines.
   void Tell(std::size_t before) {
-    const ReadingRecord left = m_recorder.TakeThrough(before - 1);
-    JudgeLeftovers(left, m_codePagesThrough + 1, before, m_judge);
-    m_codePagesThrough = std::max(m_codePagesThrough, before - 1);
+    JudgeUnparsed(before);
     m_teller.Sort();
     if (m_settings.settleFixes) {
       m_fixes.Settle(m_teller.Held(), before, m_definitions, m_leads, m_window.TotalBytes(),
@@ -337,7 +349,6 @@ class BlockCheck::Checker {
   TextWindow m_window;
   FindingTeller m_teller;
   std::size_t m_parsed = 0;  // in the window
-  std::size_t m_zeroScanned = 0;
   ToldPlaces m_told;
   std::pair<std::size_t, std::size_t> m_lastDefinition{0, 0};
   std::size_t m_codePagesThrough = 0;  // the last line whose code pages are judged

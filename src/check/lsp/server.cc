@@ -45,28 +45,74 @@ constexpr int kWarningMessage = 2;
 // wherever the library copies or walks it.
 constexpr int kMaxDepth = 64;
 
-// True when arrays and objects in body nest deeper than kMaxDepth.
-bool NestsTooDeep(std::string_view body) {
-  int depth = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    const char c = body[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxDepth) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
+// Builds the message as Json::parse does, and counts in the same pass how
+// deep its arrays and objects nest: it stops at the first one deeper than
+// kMaxDepth. (Json::parse with a callback could count too, but it then
+// searches an array for discarded values each time an object in it ends:
+// quadratic time on a long array of objects.)
+class MessageBuilder : public nlohmann::json_sax<Json> {
+ public:
+  explicit MessageBuilder(Json* root) : m_root(root) {}
+
+  bool TooDeep() const { return m_tooDeep; }
+
+  bool null() override { return Put(nullptr); }
+  bool boolean(bool value) override { return Put(value); }
+  bool number_integer(number_integer_t value) override { return Put(value); }
+  bool number_unsigned(number_unsigned_t value) override { return Put(value); }
+  bool number_float(number_float_t value, const string_t&) override { return Put(value); }
+  bool string(string_t& value) override { return Put(std::move(value)); }
+  bool binary(binary_t& value) override { return Put(std::move(value)); }
+  bool start_object(std::size_t) override { return Open(Json::object()); }
+  bool key(string_t& name) override {
+    m_key = std::move(name);
+    return true;
   }
-  return false;
-}
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open(Json::array()); }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const Json::exception&) override {
+    return false;
+  }
+
+ private:
+  // Puts value where the text has it: at the top, at the end of the open
+  // array or under the last name in the open object; returns where it is.
+  Json* Add(Json value) {
+    if (m_open.empty()) {
+      *m_root = std::move(value);
+      return m_root;
+    }
+    Json& parent = *m_open.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return &parent.back();
+    }
+    // A name given twice keeps its last value, as Json::parse does.
+    return &(parent[m_key] = std::move(value));
+  }
+  bool Put(Json value) {
+    Add(std::move(value));
+    return true;
+  }
+  bool Open(Json container) {
+    if (m_open.size() == static_cast<std::size_t>(kMaxDepth)) {
+      m_tooDeep = true;
+      return false;
+    }
+    m_open.push_back(Add(std::move(container)));
+    return true;
+  }
+  bool Close() {
+    m_open.pop_back();
+    return true;
+  }
+
+  Json* m_root;
+  bool m_tooDeep = false;
+  std::vector<Json*> m_open;  // the arrays and objects not yet ended, outermost first
+  std::string m_key;          // the name of the next value in an object
+};
 
 // A request's failure, answered as a JSON-RPC error.
 struct Failure {
@@ -132,13 +178,15 @@ void Server::Reply(const Json& id, const Result& result) {
 }
 
 std::optional<int> Server::Take(const std::string& body) {
-  if (NestsTooDeep(body)) {
+  Json message;
+  MessageBuilder builder(&message);
+  const bool parsed = Json::sax_parse(body, &builder);
+  if (builder.TooDeep()) {
     Reply(nullptr, Failure{kInvalidRequest, "the message nests deeper than " +
                                                 std::to_string(kMaxDepth) + " levels"});
     return std::nullopt;
   }
-  const Json message = Json::parse(body, nullptr, false);
-  if (message.is_discarded()) {
+  if (!parsed) {
     Reply(nullptr, Failure{kParseError, "the message is not JSON"});
     return std::nullopt;
   }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -67,12 +68,14 @@ struct LoneLeadSeen {
 };
 
 /// One definition as the converter reads it, with everything the reader saw
-/// on its lines: what the rules of a definition judge.
+/// on its lines: what the rules of a definition judge. A check that stopped
+/// leaves lines no definition was parsed of: their record has no verdict,
+/// text or tokens, and only the lines it has kept.
 struct DefinitionRecord {
-  Definition verdict;          // whether the converter takes it
-  std::string_view text;       // normalised, without its line feed
-  const CStringArray& tokens;  // as the converter splits the text
-  std::string_view name;       // an alias's name as the text holds it; else empty
+  std::optional<Definition> verdict;  // whether the converter takes it; none: not parsed
+  std::string_view text;              // normalised, without its line feed
+  const CStringArray& tokens;         // as the converter splits the text
+  std::string_view name;              // an alias's name as the text holds it; else empty
   std::size_t firstLine;
   std::size_t lastLine;
   bool comparable;                      // within what the converter holds: its name can be compared
@@ -81,3 +84,10 @@ struct DefinitionRecord {
   ReadingRecord read;                   // what the reader saw on its lines
   std::optional<LoneLeadSeen> loneLead;
 };
+
+/// The record of lines no definition was parsed of, with what the reader saw
+/// on them; no line kept yet.
+inline DefinitionRecord UnparsedRecord(ReadingRecord read) {
+  static const CStringArray kNoTokens;
+  return {std::nullopt, {}, kNoTokens, {}, 0, 0, false, {}, false, std::move(read), std::nullopt};
+}

@@ -74,6 +74,7 @@ void ReadingRecorder::Took(NormaliserRule rule, char b, std::size_t at) {
     }
     if (b == kZeroByte && m_zeroByteLine != m_line) {
       m_zeroByteLine = m_line;
+      if (!m_zeroByteAt) m_zeroByteAt = at;
       m_record.seen.emplace_back(ZeroByteSeen{m_line, m_column});
     }
   }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,10 @@ class ReadingRecorder {
   /// The area the normaliser stores into, from its start: the recorder
   /// reads the tokens it quotes there. Set again when the area is emptied
   /// (no token is open then).
-  void SetArea(const char* area) { m_area = area; }
+  void SetArea(const char* area) {
+    m_area = area;
+    m_zeroByteAt.reset();
+  }
 
   void Took(NormaliserRule rule, char b, std::size_t at);
   void SkippedRun(std::string_view run, bool fromComment);
@@ -45,6 +49,10 @@ class ReadingRecorder {
 
   /// The line where the converter's area runs out; 0 when the text fits.
   std::size_t CapacityLine() const { return m_capacityLine; }
+
+  /// Where in the area the first zero byte was stored, if one was: the one
+  /// the record holds as ZeroByteSeen.
+  std::optional<std::size_t> ZeroByteAt() const { return m_zeroByteAt; }
 
   /// The column (from 0) the next byte is at on its line.
   std::size_t CurrentColumn() const { return m_column; }
@@ -72,6 +80,7 @@ class ReadingRecorder {
   std::size_t m_column = 0;
   std::size_t m_capacityLine = 0;
   std::size_t m_zeroByteLine = 0;
+  std::optional<std::size_t> m_zeroByteAt;  // in the area
   Stored m_lastStored = Stored::kNothing;
   bool m_afterTokenByte = false;
 

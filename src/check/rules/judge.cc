@@ -93,10 +93,8 @@ void JudgeMembers(const DefinitionRecord& record, JudgeContext& context) {
 
 void JudgeFailure(const DefinitionRecord& record, std::pair<std::size_t, std::size_t> previous,
                   JudgeContext& context) {
-  // A zero byte is told already, and the line is no text.
-  if (record.text.find('\0') != std::string_view::npos) return;
   context.told.AddFailingDefinition(record.firstLine, record.lastLine);
-  const FailedDefinition definition{record.verdict,
+  const FailedDefinition definition{*record.verdict,
                                     record.text,
                                     context.lines.Line(record.firstLine),
                                     context.lines.Cut(record.firstLine),
@@ -124,27 +122,15 @@ void JudgeDefinition(const DefinitionRecord& record, std::pair<std::size_t, std:
   const bool alias = record.verdict == Definition::kAlias;
   if (alias) {
     JudgeAlias(record, context);
-  } else {
+  } else if (record.verdict) {
     JudgeFailure(record, previous, context);
   }
   JudgeSeen(record.read.seen, context);
   if (alias) JudgeMembers(record, context);
   if (context.evidence) {
-    for (std::size_t n = record.firstLine; n <= record.lastLine; ++n)
-      JudgeCodePages(n, record.lines[n - record.firstLine], context);
+    for (std::size_t k = 0; k < record.lines.size(); ++k)
+      JudgeCodePages(record.firstLine + k, record.lines[k], context);
   }
   JudgeTokens(record.read.tokens, record.firstLine, record.linesWhole ? &record.lines : nullptr,
               context);
-}
-
-void JudgeLeftovers(const ReadingRecord& read, std::size_t first, std::size_t before,
-                    JudgeContext& context) {
-  JudgeSeen(read.seen, context);
-  if (context.evidence) {
-    for (const auto& [n, whole] : context.lines.All()) {
-      if (n >= before) break;
-      if (n >= first) JudgeCodePages(n, whole, context);
-    }
-  }
-  JudgeTokens(read.tokens, 0, nullptr, context);
 }

@@ -32,11 +32,8 @@ struct JudgeContext {
 };
 
 /// Judges a definition, previous being the one before it when that one
-/// converts ({0, 0} otherwise): an indented line may go on with it.
+/// converts ({0, 0} otherwise): an indented line may go on with it. Of a
+/// record with no verdict, only what the reader saw and the code pages of
+/// its lines are judged.
 void JudgeDefinition(const DefinitionRecord& record, std::pair<std::size_t, std::size_t> previous,
                      JudgeContext& context);
-
-/// Judges what the reader saw on lines that no definition was parsed of (a
-/// check that stopped), and the code pages of lines first to before.
-void JudgeLeftovers(const ReadingRecord& read, std::size_t first, std::size_t before,
-                    JudgeContext& context);
