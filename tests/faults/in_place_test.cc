@@ -27,6 +27,7 @@
 #include "support/child_process.h"
 #include "support/conversions.h"
 #include "support/file_bytes.h"
+#include "support/file_status.h"
 #include "support/mounted.h"
 #include "support/real_tools.h"
 #include "support/test_folder.h"
@@ -35,8 +36,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-using Names = std::vector<std::string>;
 
 const std::string kCantWrite = "Can't write new.txt";
 
@@ -52,21 +51,6 @@ ChildCommand Convert(const fs::path& folder, const Names& wrapper = {}) {
   return command;
 }
 
-Names Strace(const std::string& expression, const std::string& log = "/dev/null") {
-  return {"strace", "-f", "-y", "-o", log, "-e", expression};
-}
-
-// The program's temporary files and journals in folder.
-Names Leftovers(const fs::path& folder) {
-  Names found;
-  std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.find(".aliasconv-") != std::string::npos) found.push_back(name);
-  }
-  return found;
-}
-
 // The journal of the file at path kept in the user's own folder in
 // /var/tmp, by device and inode.
 fs::path SharedJournal(const fs::path& path) {
@@ -74,18 +58,6 @@ fs::path SharedJournal(const fs::path& path) {
   stat(path.c_str(), &status);
   return "/var/tmp/aliasconv-" + std::to_string(geteuid()) + "/aliasconv-" +
          std::to_string(status.st_dev) + "-" + std::to_string(status.st_ino) + ".journal";
-}
-
-ino_t InodeOf(const fs::path& path) {
-  struct stat status {};
-  stat(path.c_str(), &status);
-  return status.st_ino;
-}
-
-mode_t ModeOf(const fs::path& path) {
-  struct stat status {};
-  stat(path.c_str(), &status);
-  return status.st_mode & 07777;
 }
 
 // Which calls of syscalls (counted from 1 as strace's when=N counts them)

@@ -27,6 +27,7 @@
 #include "support/child_process.h"
 #include "support/conversions.h"
 #include "support/file_bytes.h"
+#include "support/file_status.h"
 #include "support/mounted.h"
 #include "support/real_tools.h"
 #include "support/test_folder.h"
@@ -36,21 +37,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Names = std::vector<std::string>;
-
 constexpr int kNobody = 65534;
 constexpr int kStranger = 1234;  // a user with no account
-
-// The program's temporary files in folder.
-Names LeftoverTemps(const fs::path& folder) {
-  Names found;
-  std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.front() == '.' && name.find(".aliasconv-") != std::string::npos) found.push_back(name);
-  }
-  return found;
-}
 
 // Everything a replacement must keep of the file at path, as the tools show
 // it: ACL, extended attributes of every namespace, flags, mode and owner.
@@ -62,21 +50,9 @@ std::string Properties(const fs::path& folder, const std::string& path) {
       .output;
 }
 
-ino_t InodeOf(const fs::path& path) {
-  struct stat status {};
-  stat(path.c_str(), &status);
-  return status.st_ino;
-}
-
 // Other users may run the program: every folder on the way to it may be
 // entered by them (a checkout in root's home folder may not).
-bool OthersMayRunTheProgram() {
-  for (fs::path path = fs::absolute(ALIASCONV_PROGRAM);; path = path.parent_path()) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) return false;
-    if (path == path.root_path()) return true;
-  }
-}
+bool OthersMayRunTheProgram() { return OthersMayReach(ALIASCONV_PROGRAM); }
 
 // Whether the case `name` can run here: one run as another user (given a
 // user) needs the program within their reach. Says so when it is skipped.
@@ -201,7 +177,7 @@ TEST_F(OnExt4, EverythingTheFileHadIsKept) {
     EXPECT_EQ(ReadFile(folder / "new.txt"), output);
     EXPECT_EQ(Properties(folder, "new.txt"), before);
     EXPECT_EQ(InodeOf(folder / "new.txt") == inode, c.inPlace);
-    EXPECT_EQ(LeftoverTemps(folder), Names());
+    EXPECT_EQ(Leftovers(folder), Names());
     RunShell(folder, "chattr -S -d -A new.txt 2>/dev/null");
   }
 }
@@ -343,7 +319,7 @@ TEST_F(OnExt4, FallbacksWhereARenameCannotWork) {
     if (c.status == 0 && shortPath) {
       EXPECT_EQ(InodeOf(folder / c.newArg) == inode, c.inPlace);
     }
-    EXPECT_EQ(LeftoverTemps(folder), Names());
+    EXPECT_EQ(Leftovers(folder), Names());
     const std::string newFolder = fs::path(c.newArg).parent_path().string();
     const ChildOutcome listed =
         RunShell(folder, "ls -a '" + (newFolder.empty() ? "." : newFolder) + "'");
@@ -357,7 +333,7 @@ TEST_F(OnExt4, FallbacksWhereARenameCannotWork) {
 // The program under strace, its trace with the paths of descriptors.
 ChildOutcome Traced(const fs::path& folder, const std::string& newArg,
                     const std::string& expression, const fs::path& log, const Names& wrapper = {}) {
-  Names command = {"strace", "-f", "-y", "-o", log.string(), "-e", expression};
+  Names command = Strace(expression, log.string());
   command.insert(command.end(), wrapper.begin(), wrapper.end());
   ChildCommand child;
   child.argv = command;
@@ -563,7 +539,7 @@ TEST_F(Traces, SignalsAtEveryStepRemoveTheTemporaryFile) {
         EXPECT_EQ(outcome.errors, "");
         const std::string now = ReadFile(folder / "new.txt");
         EXPECT_TRUE(now == previous || (step == "renameat" && now == output)) << now.size();
-        EXPECT_EQ(LeftoverTemps(folder), Names());
+        EXPECT_EQ(Leftovers(folder), Names());
         if (HasFailure()) return;
       }
     }

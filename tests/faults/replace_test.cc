@@ -31,6 +31,7 @@
 #include "support/child_process.h"
 #include "support/conversions.h"
 #include "support/file_bytes.h"
+#include "support/file_status.h"
 #include "support/mounted.h"
 #include "support/real_tools.h"
 #include "support/test_folder.h"
@@ -39,8 +40,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-using Names = std::vector<std::string>;
 
 constexpr mode_t kUsualUmask = 022;
 constexpr const char* kTmpfsOptions = "size=16k";
@@ -76,44 +75,14 @@ testing::AssertionResult SameBytes(const std::string& actual, const std::string&
          << " were expected, differing from byte " << (at - actual.begin());
 }
 
-// The temporary files of the program in folder (.NAME.aliasconv-RANDOM.tmp).
-Names LeftoverTemps(const fs::path& folder) {
-  Names found;
-  std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.front() == '.' && name.find(".aliasconv-") != std::string::npos &&
-        name.ends_with(".tmp")) {
-      found.push_back(name);
-    }
-  }
-  return found;
-}
-
 void RemoveLeftoverTemps(const fs::path& folder) {
   for (const std::string& name : LeftoverTemps(folder)) fs::remove(folder / name);
-}
-
-mode_t ModeOf(const fs::path& path) {
-  struct stat status {};
-  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
-  return status.st_mode & 07777;
 }
 
 void ExpectLink(const fs::path& link, const fs::path& to) {
   EXPECT_TRUE(fs::is_symlink(link)) << link;
   std::error_code error;
   EXPECT_EQ(fs::read_symlink(link, error), to) << link;
-}
-
-// Every folder from path up to the root may be entered by other users, and
-// path itself executed or entered.
-bool OthersMayReach(fs::path path) {
-  for (path = fs::absolute(path);; path = path.parent_path()) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) return false;
-    if (path == path.root_path()) return true;
-  }
 }
 
 // Fills the file system that holds path until a write fails.
@@ -161,7 +130,8 @@ class Replace : public testing::Test {
                                   const std::string& log = "/dev/null", const Names& wrapper = {}) {
     ChildCommand command = Convert(folder, "old.txt", "new.txt");
     command.argv.insert(command.argv.begin(), wrapper.begin(), wrapper.end());
-    command.argv.insert(command.argv.begin(), {"strace", "-f", "-y", "-o", log, "-e", expression});
+    const Names strace = Strace(expression, log);
+    command.argv.insert(command.argv.begin(), strace.begin(), strace.end());
     // LeakSanitizer stops the world by tracing the process, which strace
     // already does.
     const char* asan = std::getenv("ASAN_OPTIONS");
