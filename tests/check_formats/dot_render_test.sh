@@ -1,19 +1,13 @@
 #!/usr/bin/env bash
 # aliascheck -f dot renders with Graphviz (dot -Tsvg), and exactly the edges
 # of the loop come out red, each keeping its id. Exit status 77: no dot (the
-# test is skipped, saying why), unless ALIASCONV_TOOLS_MUST_RUN=1, when it
+# test is skipped, saying why), unless ALIASCONV_TOOLS_MUST_RUN is set, when it
 # fails instead.
 # usage: dot_render_test.sh ALIASCHECK WORK_DIR
 set -euo pipefail
 aliascheck=$1 work=$2
-if ! command -v dot >/dev/null; then
-  if [ "${ALIASCONV_TOOLS_MUST_RUN:-}" = 1 ]; then
-    echo "no dot (Debian's graphviz; tools/deps test), and ALIASCONV_TOOLS_MUST_RUN=1"
-    exit 1
-  fi
-  echo "no dot: skipped (tools/deps test installs graphviz)"
-  exit 77
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/../support/real_tools.sh"
+require_tools --hint "Debian's graphviz; tools/deps test" dot
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 cat >aliases.old <<'ALIASES'
 root: admins, "|/usr/bin/logger -t root"

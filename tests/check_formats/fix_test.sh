@@ -9,11 +9,8 @@
 # usage: fix_test.sh ALIASCHECK CASES_DIR WORK_DIR
 set -euo pipefail
 aliascheck=$1 cases=$2 work=$3
-if ! command -v patch >/dev/null; then
-  [[ -z ${ALIASCONV_TOOLS_MUST_RUN:-} ]] || { echo "no patch, which ALIASCONV_TOOLS_MUST_RUN requires"; exit 1; }
-  echo "no patch: skipped"
-  exit 77
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/../support/real_tools.sh"
+require_tools patch
 rm -rf "$work" && mkdir -p "$work"
 failed=0 fixed=0 untouched=0
 for old in "$cases"/*/old "$cases"/*/input.*.old; do

@@ -16,6 +16,7 @@
 
 #include "support/child_process.h"
 #include "support/file_bytes.h"
+#include "support/file_status.h"
 #include "support/real_tools.h"
 #include "support/test_folder.h"
 
@@ -119,10 +120,7 @@ TEST_F(FixChanged, ChangeBeforeTheReplacementStays) {
       EXPECT_EQ(outcome.errors, kChanged);
       EXPECT_EQ(ReadFileIfPresent(file), changed);
     }
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-      EXPECT_EQ(entry.path().filename().string().find(".aliasconv-"), std::string::npos)
-          << entry.path() << " left behind";
-    }
+    EXPECT_EQ(Leftovers(folder), Names());
   }
 }
 

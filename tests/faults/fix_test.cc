@@ -21,14 +21,13 @@
 
 #include "support/child_process.h"
 #include "support/file_bytes.h"
+#include "support/file_status.h"
 #include "support/real_tools.h"
 #include "support/test_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-using Names = std::vector<std::string>;
 
 // Lines enough, with comments long enough, that the fixed file takes
 // several write blocks, and its aliases still convert.
@@ -60,31 +59,6 @@ std::string Which(const std::string& bytes) {
   return std::to_string(bytes.size()) + " other bytes";
 }
 
-// Temporary files and journals of the replacement in folder.
-Names Leftovers(const fs::path& folder) {
-  Names found;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find(".aliasconv-") != std::string::npos) found.push_back(name);
-  }
-  return found;
-}
-
-mode_t ModeOf(const fs::path& path) {
-  struct stat status {};
-  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
-  return status.st_mode & 07777;
-}
-
-// Every folder from path up to the root may be entered by other users.
-bool OthersMayReach(fs::path path) {
-  for (path = fs::absolute(path);; path = path.parent_path()) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) return false;
-    if (path == path.root_path()) return true;
-  }
-}
-
 class FixFaults : public testing::Test {
  protected:
   void SetUp() override {
@@ -108,10 +82,6 @@ class FixFaults : public testing::Test {
     command.environment.push_back(
         {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"});
     return command;
-  }
-
-  static Names Strace(const std::string& expression, const std::string& log = "/dev/null") {
-    return {"strace", "-f", "-y", "-o", log, "-e", expression};
   }
 
   // Which calls of syscalls a clean run makes on the file or its temporary

@@ -22,6 +22,7 @@
 #include "support/child_process.h"
 #include "support/conversions.h"
 #include "support/file_bytes.h"
+#include "support/file_status.h"
 #include "support/mounted.h"
 #include "support/real_tools.h"
 #include "support/test_folder.h"
@@ -29,8 +30,6 @@
 namespace journal_cases {
 
 namespace fs = std::filesystem;
-
-using Names = std::vector<std::string>;
 
 constexpr int kNobody = 65534;
 constexpr int kStranger = 1234;  // a user with no account
@@ -57,13 +56,7 @@ inline ChildOutcome Convert(const fs::path& folder, const std::string& oldFile =
 }
 
 inline Names Killed(int write) {
-  return {"strace",
-          "-f",
-          "-y",
-          "-o",
-          "/dev/null",
-          "-e",
-          "inject=write:signal=SIGKILL:when=" + std::to_string(write)};
+  return Strace("inject=write:signal=SIGKILL:when=" + std::to_string(write));
 }
 
 // Which writes (counted from 1 as strace's when=N counts them) a clean run
@@ -73,8 +66,7 @@ inline std::vector<int> WritesIntoTheFile(const fs::path& folder, std::optional<
                                           const Names& argv = {ALIASCONV_PROGRAM, "old.txt",
                                                                "new.txt"}) {
   const fs::path log = folder / "writes.log";
-  RunChild(
-      Command(folder, argv, {"strace", "-f", "-y", "-o", log.string(), "-e", "trace=write"}, user));
+  RunChild(Command(folder, argv, Strace("trace=write", log.string()), user));
   std::ifstream in(log);
   std::vector<int> writes;
   int n = 0;
@@ -89,21 +81,7 @@ inline std::vector<int> WritesIntoTheFile(const fs::path& folder, std::optional<
 }
 
 // The journals kept aside in folder.
-inline Names Kept(const fs::path& folder) {
-  Names kept;
-  std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.find(".kept-") != std::string::npos) kept.push_back(name);
-  }
-  return kept;
-}
-
-inline mode_t ModeOf(const fs::path& path) {
-  struct stat status {};
-  stat(path.c_str(), &status);
-  return status.st_mode & 07777;
-}
+inline Names Kept(const fs::path& folder) { return NamesHolding(folder, ".kept-"); }
 
 // The files of one case: old.txt converts to output over new.txt, which
 // holds previous and has a second name, so that it is written in place.

@@ -9,13 +9,8 @@
 set -euo pipefail
 aliascheck=$1 work=$2
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in nvim patch; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "no $tool"
-    [[ -n ${ALIASCONV_TOOLS_MUST_RUN:-} ]] && exit 1
-    exit 77
-  fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../support/real_tools.sh"
+require_tools nvim patch
 rm -rf "$work" && mkdir -p "$work/expected"
 cp "$here/broken.old" "$work/broken.old"
 cp "$here/broken.old" "$work/expected/broken.old"

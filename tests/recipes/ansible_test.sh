@@ -11,13 +11,8 @@
 # usage: ansible_test.sh ALIASCHECK SOURCE_DIR WORK_DIR
 set -euo pipefail
 aliascheck=$1 source=$2 work=$3
-for tool in ansible-playbook ansible; do
-  if ! command -v "$tool" >/dev/null; then
-    [[ -z ${ALIASCONV_TOOLS_MUST_RUN:-} ]] || { echo "no $tool, which ALIASCONV_TOOLS_MUST_RUN requires"; exit 1; }
-    echo "no $tool: skipped"
-    exit 77
-  fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../support/real_tools.sh"
+require_tools ansible-playbook ansible
 rm -rf "$work" && mkdir -p "$work/home" "$work/etc"
 # Nothing of the user's or the system's: home, temporary folders and
 # configuration are the test's own; aliascheck is the program of this build.

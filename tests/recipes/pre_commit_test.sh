@@ -10,13 +10,8 @@
 # usage: pre_commit_test.sh ALIASCHECK SOURCE_DIR WORK_DIR
 set -euo pipefail
 aliascheck=$1 source=$2 work=$3
-for tool in pre-commit git; do
-  if ! command -v "$tool" >/dev/null; then
-    [[ -z ${ALIASCONV_TOOLS_MUST_RUN:-} ]] || { echo "no $tool, which ALIASCONV_TOOLS_MUST_RUN requires"; exit 1; }
-    echo "no $tool: skipped"
-    exit 77
-  fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../support/real_tools.sh"
+require_tools pre-commit git
 rm -rf "$work" && mkdir -p "$work/home"
 # Nothing of the user's: home, pre-commit's cache and git's identity are the
 # test's own; aliascheck is the program of this build.

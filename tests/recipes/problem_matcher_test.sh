@@ -7,10 +7,7 @@
 # usage: problem_matcher_test.sh ALIASCHECK SOURCE_DIR
 set -euo pipefail
 aliascheck=$1 source=$2
-if ! command -v node >/dev/null; then
-  [[ -z ${ALIASCONV_TOOLS_MUST_RUN:-} ]] || { echo "no node, which ALIASCONV_TOOLS_MUST_RUN requires"; exit 1; }
-  echo "no node: skipped"
-  exit 77
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/../support/real_tools.sh"
+require_tools --hint "Debian's nodejs; tools/deps sarif" node
 exec node "$source/tests/recipes/problem_matcher_test.js" "$source/.github/aliascheck-matcher.json" \
   "$aliascheck" "$source/tests/e2e/check-cases"

@@ -39,6 +39,13 @@ inline std::optional<std::string> WhyNoStrace() {
   return std::nullopt;
 }
 
+/// strace in front of a run: it applies expression (-e) and writes its trace,
+/// with the paths of file descriptors, to log.
+inline std::vector<std::string> Strace(const std::string& expression,
+                                       const std::string& log = "/dev/null") {
+  return {"strace", "-f", "-y", "-o", log, "-e", expression};
+}
+
 /// Why the tools are not all on PATH, or root is needed and missing, if so.
 inline std::optional<std::string> WhyNoTools(const std::vector<std::string>& tools,
                                              bool needsRoot = false) {

@@ -1,121 +1,19 @@
 // The language server at the level of its protocol: messages in, messages
-// out, through string streams.
+// out, through string streams; what it answers to each message, and the
+// settings it takes at initialisation.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "check/findings/explain.h"
 #include "check/findings/finding_ids.h"
-#include "check/lsp/positions.h"
-#include "check/lsp/server.h"
-#include "check/lsp/transport.h"
+#include "unit/lsp_messages.h"
 
 namespace {
 
-using Json = nlohmann::json;
-
-std::string Framed(const std::string& body) {
-  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
-// A request (with an id) or a notification (id null) as framed JSON.
-std::string Message(const std::string& method, const Json& params, Json id = nullptr) {
-  Json message = {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
-  if (!id.is_null()) message["id"] = id;
-  return Framed(message.dump());
-}
-
-std::string Initialize(const Json& capabilities = Json::object(), const Json& options = nullptr) {
-  Json params = {{"capabilities", capabilities}};
-  if (!options.is_null()) params["initializationOptions"] = options;
-  return Message("initialize", params, 0) + Message("initialized", Json::object());
-}
-
-std::string Open(const std::string& text, const std::string& uri = "file:///a") {
-  return Message("textDocument/didOpen",
-                 {{"textDocument",
-                   {{"uri", uri}, {"languageId", "aliases"}, {"version", 1}, {"text", text}}}});
-}
-
-Json At(int line, int character) { return {{"line", line}, {"character", character}}; }
-
-Json Range(int line, int start, int end) {
-  return {{"start", At(line, start)}, {"end", At(line, end)}};
-}
-
-std::string OnDocument(const std::string& method, Json params, int id,
-                       const std::string& uri = "file:///a") {
-  params["textDocument"] = {{"uri", uri}};
-  return Message(method, params, id);
-}
-
-struct Served {
-  int status;
-  std::vector<Json> messages;
-  std::string rest;  // output that is no whole frame
-};
-
-Served Serve(const std::string& input) {
-  std::istringstream in(input);
-  std::ostringstream out;
-  Served served;
-  served.status = lsp::Serve(in, out);
-  std::istringstream written(out.str());
-  std::string body;
-  std::size_t length = 0;
-  while (lsp::ReadFrame(written, &body, &length) == lsp::Frame::kMessage) {
-    served.messages.push_back(Json::parse(body));
-  }
-  return served;
-}
-
-Json Error(Json id, int code, const std::string& message) {
-  return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
-}
-
-Json Result(Json id, Json result) { return {{"jsonrpc", "2.0"}, {"id", id}, {"result", result}}; }
-
-Json Notice(const std::string& method, Json params) {
-  return {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
-}
-
-Json Published(const std::string& uri, Json diagnostics, int version = 1) {
-  Json params = {{"uri", uri}, {"diagnostics", diagnostics}};
-  if (version >= 0) params["version"] = version;
-  return Notice("textDocument/publishDiagnostics", params);
-}
-
-// "staff: ann bob": the blanks in the member are dropped.
-const char* const kBlanks = "staff: ann bob\n";
-const Json kBlanksFinding = {
-    {"range", Range(0, 7, 14)},
-    {"severity", 2},
-    {"source", "aliascheck"},
-    {"code", "blanks-dropped"},
-    {"message", "blanks dropped inside 'ann bob': it converts as 'annbob'"}};
-// A whole-file finding reaches the editor with a related place per step.
-const Json kLoopFinding = {
-    {"range", Range(0, 0, 1)},
-    {"severity", 2},
-    {"source", "aliascheck"},
-    {"code", "alias-loop"},
-    {"message",
-     "'a' forwards into a loop of 2 aliases: no message to them reaches a mailbox; a mail system "
-     "bounces every message to them ('alias database loop', 'mail forwarding loop'); let one of "
-     "them list a mailbox or a full address instead of an alias"},
-    {"relatedInformation",
-     {{{"location", {{"uri", "file:///a"}, {"range", Range(0, 3, 3)}}},
-       {"message", "'a' (line 1) lists 'b'"}},
-      {{"location", {{"uri", "file:///a"}, {"range", Range(1, 3, 3)}}},
-       {"message", "'b' (line 2) lists 'a'"}}}}};
-const Json kBlanksEdit = {{"range", Range(0, 7, 14)}, {"newText", "ann\\ bob"}};
-
-const std::string kShutdownExit =
-    Message("shutdown", nullptr, 99) + Framed(R"({"jsonrpc":"2.0","method":"exit"})");
-const Json kShutdownReply = Result(99, nullptr);
+using namespace lsp_messages;
 
 struct ProtocolCase {
   const char* name;
@@ -341,97 +239,11 @@ TEST(LspServer, AnswersEachMessageAsTheProtocolSays) {
   }
 }
 
-TEST(LspServer, CountsPositionsInTheEncodingAgreed) {
-  // The blanks of '𝄞 ann bob' sit after a name of 'ä' (two bytes, one
-  // UTF-16 unit) and a character above U+FFFF (four bytes, two units).
-  const std::string text =
-      "st\xC3\xA4"
-      "ff: \xF0\x9D\x84\x9E ann bob\n";
-  struct Case {
-    const char* name;
-    Json capabilities;
-    const char* encoding;
-    Json range;
-  };
-  const std::vector<Case> cases = {
-      {"no encoding offered", Json::object(), "utf-16", Range(0, 7, 17)},
-      {"UTF-16 only",
-       {{"general", {{"positionEncodings", {"utf-16"}}}}},
-       "utf-16",
-       Range(0, 7, 17)},
-      {"UTF-8 offered",
-       {{"general", {{"positionEncodings", {"utf-16", "utf-8"}}}}},
-       "utf-8",
-       Range(0, 8, 20)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Served served = Serve(Initialize(c.capabilities) + Open(text));
-    ASSERT_EQ(served.messages.size(), 2u);
-    EXPECT_EQ(served.messages[0]["result"]["capabilities"]["positionEncoding"], c.encoding);
-    EXPECT_EQ(served.messages[1]["params"]["diagnostics"][0]["range"], c.range);
-  }
-}
-
 TEST(LspServer, TakesSettingsAtInitialisation) {
   const Served served =
       Serve(Initialize(Json::object(), {{"exclude", {"blanks-dropped"}}}) + Open(kBlanks));
   ASSERT_EQ(served.messages.size(), 2u);
   EXPECT_EQ(served.messages[1], Published("file:///a", Json::array()));
-}
-
-TEST(LspPositions, MapsCheckerPlacesToClientPositionsAndBack) {
-  struct Case {
-    const char* name;
-    std::string text;
-    std::size_t line;    // the checker's, from 1
-    std::size_t column;  // bytes
-    lsp::Encoding encoding;
-    bool end;
-    lsp::Position expected;
-  };
-  using lsp::Encoding;
-  const std::vector<Case> cases = {
-      {"first byte", "ab\ncd\n", 2, 1, Encoding::kUtf16, false, {1, 1}},
-      {"CR LF ends a line once", "ab\r\ncd\r\n", 2, 1, Encoding::kUtf16, false, {1, 1}},
-      {"the CR of CR LF ends the line", "ab\r\ncd\r\n", 1, 2, Encoding::kUtf16, false, {0, 2}},
-      {"past the CR of CR LF", "ab\r\ncd\r\n", 1, 3, Encoding::kUtf16, false, {0, 2}},
-      {"a lone CR ends a client's line", "a\rb c\n", 1, 3, Encoding::kUtf16, false, {1, 1}},
-      {"two bytes, one unit", "\xC3\xA4x\n", 1, 2, Encoding::kUtf16, false, {0, 1}},
-      {"two bytes in UTF-8", "\xC3\xA4x\n", 1, 2, Encoding::kUtf8, false, {0, 2}},
-      {"four bytes, two units", "\xF0\x9D\x84\x9Ex\n", 1, 4, Encoding::kUtf16, false, {0, 2}},
-      {"inside a character: its start",
-       "\xF0\x9D\x84\x9Ex\n",
-       1,
-       2,
-       Encoding::kUtf16,
-       false,
-       {0, 0}},
-      {"inside a character, an end: after it",
-       "\xF0\x9D\x84\x9Ex\n",
-       1,
-       2,
-       Encoding::kUtf16,
-       true,
-       {0, 2}},
-      {"past the line's end", "ab\ncd\n", 1, 9, Encoding::kUtf16, false, {0, 2}},
-      {"a line past the end", "ab\n", 5, 0, Encoding::kUtf16, false, {1, 0}},
-      {"the file as a whole", "ab\n", 0, 0, Encoding::kUtf16, false, {0, 0}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const lsp::LineIndex lines(c.text);
-    const std::size_t offset = lines.OffsetOf(c.text, c.line, c.column);
-    const lsp::Position got = lines.PositionOf(c.text, offset, c.encoding, c.end);
-    EXPECT_EQ(got.line, c.expected.line);
-    EXPECT_EQ(got.character, c.expected.character);
-    if (!c.end) {
-      // Back to the offset, unless the place was inside a character or a line break.
-      const std::size_t back = lines.OffsetAt(c.text, got, c.encoding);
-      EXPECT_LE(back, offset);
-      EXPECT_EQ(lines.PositionOf(c.text, back, c.encoding).character, got.character);
-    }
-  }
 }
 
 }  // namespace
