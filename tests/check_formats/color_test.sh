@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # --color: auto colours on a terminal (a pseudo-terminal from script) unless
 # NO_COLOR is set, never into a pipe; always and never as they say.
-# Exit status 77: no script (util-linux), the test is skipped.
+# Exit status 77: no script (util-linux), the test is skipped (or fails where
+# ALIASCONV_TOOLS_MUST_RUN is set).
 # usage: color_test.sh ALIASCHECK WORK_DIR
 set -euo pipefail
 aliascheck=$1 work=$2
-command -v script >/dev/null || { echo "no script (util-linux): skipped"; exit 77; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/real_tools.sh"
+require_tools --hint util-linux script
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 printf 'staff: ann bob\nx\n' >old.txt
 esc=$'\e['

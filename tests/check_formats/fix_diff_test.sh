@@ -3,13 +3,13 @@
 # patch -p1 and with git apply alike, and afterwards no finding with a fix
 # is left; a file named by an absolute path gets a diff that both take in
 # the current folder (under it) or in the file's folder (elsewhere).
-# Exit status 77: patch or git missing (the test is skipped).
+# Exit status 77: patch or git missing (the test is skipped, or fails where
+# ALIASCONV_TOOLS_MUST_RUN is set).
 # usage: fix_diff_test.sh ALIASCHECK CASES_DIR WORK_DIR
 set -euo pipefail
 aliascheck=$1 cases=$2 work=$3
-for tool in patch git; do
-  command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../support/real_tools.sh"
+require_tools patch git
 rm -rf "$work" && mkdir -p "$work"
 failed=0 fixed=0
 for old in "$cases"/*/old; do

@@ -5,7 +5,8 @@
 # usage: sarif_schema_test.sh ALIASCHECK CASES_DIR WORK_DIR NODE_MODULES
 set -euo pipefail
 aliascheck=$1 cases=$2 work=$3 modules=$4
-command -v node >/dev/null || { echo "no node: skipped (tools/deps sarif)"; exit 77; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/real_tools.sh"
+require_tools --hint "tools/deps sarif" node
 rm -rf "$work" && mkdir -p "$work"
 sarifs=()
 for old in "$cases"/*/old; do
